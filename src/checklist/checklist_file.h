@@ -1,0 +1,31 @@
+// Loading the checklist file at the start of a run and rewriting it at the end.
+#pragma once
+
+#include <string>
+
+#include "checklist/checklist_entry.h"
+#include "checklist/file_calls.h"
+
+namespace cadencer {
+
+class Console;
+
+inline const std::string checklistFileName = "cadencer.cfg";
+
+enum class LoadOutcome {
+    Loaded,
+    NotSixLinesPerEntry,  // the field count is not a multiple of six
+    TooManyEntries,       // more than maxEntries entries
+};
+
+// Counts the fields of the file in the current directory, checks the count,
+// then reads the entries. On any outcome but Loaded nothing is read into the
+// checklist. Failures to open or read are raised as error numbers.
+LoadOutcome loadChecklist(Console& console, FileCalls& calls, Checklist& checklist, float& lineCount,
+                          float& entryCount);
+
+// Rewrites the file in the current directory with every entry in its full
+// written form. Esc, Break and termination are held off until it is done.
+void saveChecklist(Console& console, FileCalls& calls, const Checklist& checklist);
+
+}  // namespace cadencer

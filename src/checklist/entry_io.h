@@ -1,0 +1,19 @@
+// One checklist entry as six fields of the file.
+#pragma once
+
+#include "checklist/checklist_entry.h"
+
+namespace cadencer {
+
+class FieldReader;
+class FieldWriter;
+
+ChecklistEntry readEntry(FieldReader& reader);
+
+// A value the file cannot carry (a double quote inside a text; a comma,
+// quote or CR in the date; possible only from a hand-edited file) is written
+// with a single quote or a blank in its place, so that the file still reads
+// back as six fields per entry.
+void writeEntry(FieldWriter& writer, const ChecklistEntry& entry);
+
+}  // namespace cadencer

@@ -1,0 +1,287 @@
+#include "console/console.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "console/glyphs.h"
+#include "console/number_text.h"
+#include "console/run_error.h"
+
+namespace cadencer {
+namespace {
+
+constexpr int badArgument = 5;
+constexpr std::size_t typeAheadCapacity = 15;  // as the PC's keyboard buffer
+// The PC's timer ticks at 1193182 / 65536 Hz, about 18.2 times a second.
+constexpr Instant tickLength{std::chrono::nanoseconds(54'925'493)};
+// The pause between "*Break*" and waiting for the key that ends the program.
+constexpr Instant breakMoment{std::chrono::milliseconds(500)};
+constexpr Instant yieldLength{std::chrono::milliseconds(10)};
+
+bool isShiftOrLockKey(Key key) {
+    switch (key) {
+    case Key::Shift:
+    case Key::Ctrl:
+    case Key::Alt:
+    case Key::CapsLock:
+    case Key::NumLock:
+    case Key::ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A key that releases a Pause hold or the last wait after Break.
+bool isResumingKey(const KeyEvent& event) {
+    return !event.released && event.key != Key::Terminate && event.key != Key::Insert &&
+           !isShiftOrLockKey(event.key);
+}
+
+bool isBreak(const KeyEvent& e) { return e.key == Key::ScrollLock && e.held.ctrl && !e.held.alt; }
+bool isPause(const KeyEvent& e) { return e.key == Key::NumLock && e.held.ctrl && !e.held.alt; }
+
+}  // namespace
+
+long waitTicks(long seconds) {
+    if (seconds < 1 || seconds > 131071) return 0;
+    const long fifths = seconds % 5;
+    return 18 * seconds + seconds / 5 + (fifths >= 3 ? 1 : 0);
+}
+
+Console::Console(Host& host) : host_(host) {}
+
+Console::~Console() {
+    if (printerOn_) host_.stopPrinter();
+}
+
+void Console::present() { host_.present(screen_); }
+
+// Keys that arrived before now are recorded; none of them ends a wait.
+void Console::drainArrivedKeys() {
+    const Instant now = host_.monotonicNow();
+    while (auto event = host_.nextKey(now)) record(*event);
+}
+
+Console::Taken Console::record(const KeyEvent& event) {
+    if (event.key == Key::Terminate) {
+        terminateRequest_ = true;
+        return Taken::Press;
+    }
+    if (event.released) return Taken::NotAPress;
+    if (event.reportsLocks) {
+        numLock_ = event.numLock;
+        capsLock_ = event.capsLock;
+    }
+    if (isBreak(event)) {
+        breakRequest_ = true;
+        return Taken::Press;
+    }
+    if (isPause(event)) {
+        pauseRequest_ = true;
+        return Taken::Press;
+    }
+    switch (event.key) {
+    case Key::CapsLock:
+        if (!event.reportsLocks) capsLock_ = !capsLock_;
+        return Taken::Press;
+    case Key::NumLock:
+        if (!event.reportsLocks) numLock_ = !numLock_;
+        return Taken::Press;
+    case Key::ScrollLock:
+        scrollLock_ = !scrollLock_;
+        return Taken::Press;
+    case Key::Shift:
+    case Key::Ctrl:
+    case Key::Alt:
+        return Taken::Press;
+    case Key::Insert:
+        insert_ = !insert_;
+        break;
+    case Key::PrintScreen:
+        if (event.held.ctrl) printerRequest_ = true;
+        break;
+    case Key::Escape: {
+        const bool plain = !event.held.shift && !event.held.ctrl && !event.held.alt && !numLock_ && !capsLock_;
+        if (plain && trap_.take()) return Taken::Press;
+        break;
+    }
+    default:
+        break;
+    }
+    if (typeAhead_.size() < typeAheadCapacity) typeAhead_.push_back(event.bytes);
+    return Taken::Press;
+}
+
+void Console::pollEvents() {
+    drainArrivedKeys();
+    present();
+    if (holdDepth_ > 0 || ending_) return;
+    if (terminateRequest_) throw ProgramEnd{};
+    if (printerRequest_) {
+        printerRequest_ = false;
+        togglePrinter();
+    }
+    if (pauseRequest_) holdForPause();
+    if (breakRequest_) endOnBreak();
+    if (!trapSuppressed_ && trap_.due()) trap_.deliver();
+}
+
+void Console::togglePrinter() {
+    if (printerOn_) {
+        host_.stopPrinter();
+        printerOn_ = false;
+    } else {
+        printerOn_ = host_.startPrinter();
+    }
+}
+
+void Console::holdForPause() {
+    pauseRequest_ = false;
+    for (;;) {
+        auto event = host_.nextKey(never);
+        if (!event) continue;
+        if (event->key == Key::Terminate) throw ProgramEnd{};
+        if (event->reportsLocks) {
+            numLock_ = event->numLock;
+            capsLock_ = event->capsLock;
+        }
+        if (isBreak(*event) || isResumingKey(*event)) return;  // consumed; Break here only resumes
+    }
+}
+
+void Console::endOnBreak() {
+    ending_ = true;
+    breakRequest_ = false;
+    typeAhead_.clear();
+    draw("*Break*", LineBreak::Yes);
+    draw("Hit any key to return to system", LineBreak::No);
+    waitUntil(host_.monotonicNow() + breakMoment, EndOnKey::No);
+    typeAhead_.clear();
+    for (;;) {
+        present();
+        auto event = host_.nextKey(never);
+        if (!event) continue;
+        if (event->key == Key::Terminate || isResumingKey(*event)) break;
+    }
+    screen_.lineBreak();
+    present();
+    throw ProgramEnd{};
+}
+
+void Console::waitUntil(Instant deadline, EndOnKey endOnKey) {
+    for (;;) {
+        present();
+        auto event = host_.nextKey(deadline);
+        if (!event) return;
+        if (record(*event) == Taken::Press && endOnKey == EndOnKey::Yes) return;
+    }
+}
+
+void Console::clearScreen() {
+    pollEvents();
+    screen_.clear();
+}
+
+void Console::locate(int row, int column) {
+    pollEvents();
+    if (row < 1 || row > screenRows || column < 1 || column > screenColumns) throw RunError(badArgument);
+    screen_.moveCursor(row, column);
+}
+
+void Console::locate(int row, int column, int cursorVisible) {
+    pollEvents();
+    if (row < 1 || row > screenRows || column < 1 || column > screenColumns ||
+        (cursorVisible != 0 && cursorVisible != 1))
+        throw RunError(badArgument);
+    screen_.moveCursor(row, column);
+    screen_.setCursorVisible(cursorVisible == 1);
+}
+
+void Console::setColor(int foreground, int background) {
+    pollEvents();
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) throw RunError(badArgument);
+    screen_.setColors(Colors{foreground, background});
+}
+
+void Console::draw(std::string_view text, LineBreak lineBreak) {
+    screen_.print(decodeText(text), lineBreak == LineBreak::Yes);
+    if (printerOn_) {
+        host_.printerWrite(text);
+        if (lineBreak == LineBreak::Yes) host_.printerWrite("\r\n");
+    }
+}
+
+void Console::printText(std::string_view text, LineBreak lineBreak) {
+    pollEvents();
+    draw(text, lineBreak);
+}
+
+void Console::printNumber(float value, LineBreak lineBreak) {
+    pollEvents();
+    draw(formatNumber(value) + " ", lineBreak);
+}
+
+void Console::sleepSeconds(long seconds) {
+    pollEvents();
+    const long ticks = waitTicks(seconds);
+    const Instant deadline = ticks == 0 ? never : host_.monotonicNow() + ticks * tickLength;
+    waitUntil(deadline, EndOnKey::Yes);
+}
+
+void Console::yieldBriefly() {
+    pollEvents();
+    waitUntil(host_.monotonicNow() + yieldLength, EndOnKey::Yes);
+}
+
+float Console::timerSeconds() {
+    pollEvents();
+    const WallClock now = host_.wallClock();
+    const long hundredths = ((now.hour * 60L + now.minute) * 60L + now.second) * 100L + now.hundredth;
+    return static_cast<float>(hundredths) / 100.0f;
+}
+
+std::string Console::systemDate() {
+    pollEvents();
+    const WallClock now = host_.wallClock();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month % 100, now.day % 100, now.year % 10000);
+    return text;
+}
+
+void Console::clearKeyboardFlags() {
+    pollEvents();
+    numLock_ = capsLock_ = scrollLock_ = insert_ = false;
+}
+
+void Console::defineEscTrap(std::function<void()> handler) {
+    pollEvents();
+    trap_.define(std::move(handler));
+}
+
+void Console::armEscTrap() {
+    pollEvents();
+    trap_.arm();
+}
+
+void Console::disarmEscTrap() {
+    pollEvents();
+    trap_.disarm();
+}
+
+void Console::runCommand(const std::string& commandLine) {
+    pollEvents();
+    screen_.setCursorVisible(true);
+    present();
+    // The keyboard belongs to the command now: the host relays keys to it and
+    // the console records nothing until it has ended.
+    const int error = host_.runCommand(commandLine, screen_, typeAhead_);
+    typeAhead_.clear();
+    if (screen_.cursorRow() == screenRows) screen_.lineBreak();
+    screen_.setCursorVisible(false);
+    present();
+    if (error != 0) throw RunError(error);
+}
+
+}  // namespace cadencer

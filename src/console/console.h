@@ -1,0 +1,109 @@
+// The console: screen, keyboard, clock and command interpreter operations
+// that the rest of the program calls, on top of one Host.
+//
+// Key presses are recorded as they arrive and acted upon only inside a wait
+// or at the step boundary, pollEvents. Every operation here passes the step
+// boundary before it does its own work.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/esc_trap.h"
+#include "console/host.h"
+#include "console/screen.h"
+
+namespace cadencer {
+
+enum class LineBreak { No, Yes };
+
+// Ticks of the PC's 18.2 Hz clock that sleepSeconds(n) lasts; 0 for a wait
+// that only a key press ends.
+long waitTicks(long seconds);
+
+class Console {
+public:
+    explicit Console(Host& host);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void clearScreen();
+    void locate(int row, int column);
+    void locate(int row, int column, int cursorVisible);
+    void setColor(int foreground, int background);
+    void printText(std::string_view text, LineBreak lineBreak);
+    void printNumber(float value, LineBreak lineBreak);
+
+    void sleepSeconds(long seconds);
+    // Gives the processor back for up to 10 ms; a key press cuts it short.
+    void yieldBriefly();
+    float timerSeconds();
+    std::string systemDate();
+
+    void clearKeyboardFlags();
+    void defineEscTrap(std::function<void()> handler);
+    void armEscTrap();
+    void disarmEscTrap();
+    // While the error handler runs the trap is not delivered.
+    void suppressEscTrap() { trapSuppressed_ = true; }
+
+    void runCommand(const std::string& commandLine);
+
+    void pollEvents();
+
+    // Holds the Esc trap, Break, Pause and termination back while it lives,
+    // so that a file being rewritten is never left half written. What was
+    // pressed meanwhile is acted upon at the first step boundary after it.
+    class InterruptHold {
+    public:
+        explicit InterruptHold(Console& console) : console_(console) { ++console_.holdDepth_; }
+        ~InterruptHold() { --console_.holdDepth_; }
+        InterruptHold(const InterruptHold&) = delete;
+        InterruptHold& operator=(const InterruptHold&) = delete;
+
+    private:
+        Console& console_;
+    };
+
+    // Shows the model as it stands, for the end of the run.
+    void presentScreen() { present(); }
+
+    const Screen& screen() const { return screen_; }
+    const TypeAhead& typeAhead() const { return typeAhead_; }
+    EscTrapState escTrapState() const { return trap_.state(); }
+    bool printerEcho() const { return printerOn_; }
+
+private:
+    enum class Taken { Press, NotAPress };
+    Taken record(const KeyEvent& event);
+    void drainArrivedKeys();
+    void draw(std::string_view text, LineBreak lineBreak);
+    void present();
+    void holdForPause();
+    [[noreturn]] void endOnBreak();
+    void togglePrinter();
+    // Waits until the deadline; a key press ends it early when asked.
+    enum class EndOnKey { Yes, No };
+    void waitUntil(Instant deadline, EndOnKey endOnKey);
+
+    Host& host_;
+    Screen screen_;
+    TypeAhead typeAhead_;
+    EscTrap trap_;
+    bool numLock_ = false;
+    bool capsLock_ = false;
+    bool scrollLock_ = false;
+    bool insert_ = false;
+    bool breakRequest_ = false;
+    bool pauseRequest_ = false;
+    bool printerRequest_ = false;
+    bool terminateRequest_ = false;
+    bool printerOn_ = false;
+    bool trapSuppressed_ = false;
+    bool ending_ = false;
+    int holdDepth_ = 0;
+};
+
+}  // namespace cadencer

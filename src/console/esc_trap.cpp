@@ -1,0 +1,37 @@
+#include "console/esc_trap.h"
+
+#include <utility>
+
+namespace cadencer {
+
+void EscTrap::define(std::function<void()> handler) {
+    handler_ = std::move(handler);
+    state_ = EscTrapState::Disarmed;
+    pressed_ = false;
+}
+
+void EscTrap::arm() {
+    if (state_ == EscTrapState::Disarmed) state_ = EscTrapState::Armed;
+}
+
+void EscTrap::disarm() {
+    if (state_ == EscTrapState::Undefined) return;
+    state_ = EscTrapState::Disarmed;
+    pressed_ = false;
+}
+
+bool EscTrap::take() {
+    if (state_ != EscTrapState::Armed && state_ != EscTrapState::Held) return false;
+    pressed_ = true;
+    return true;
+}
+
+void EscTrap::deliver() {
+    pressed_ = false;
+    state_ = EscTrapState::Held;
+    handler_();
+    // A press remembered while held is acted upon at the next boundary.
+    if (state_ == EscTrapState::Held) state_ = EscTrapState::Armed;
+}
+
+}  // namespace cadencer

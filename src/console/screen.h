@@ -1,0 +1,68 @@
+// The 80x25 text screen model: cells, cursor, current colours, and the rules
+// for where printed text lands and when rows 1 to 24 scroll.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace cadencer {
+
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
+// Rows 1 to 24 scroll; row 25 never moves.
+constexpr int scrollBottomRow = 24;
+
+struct Cell {
+    char32_t glyph = U' ';  // what the cell shows, as a Unicode character
+    int foreground = 7;     // 0 to 31; 16 and up blink
+    int background = 0;     // 0 to 15; 8 and up show as n - 8
+    bool operator==(const Cell&) const = default;
+};
+
+struct Colors {
+    int foreground = 7;
+    int background = 0;
+    bool operator==(const Colors&) const = default;
+};
+
+class Screen {
+public:
+    Screen();
+
+    // Rows and columns count from 1. Column 81 means "past the end of the row".
+    const Cell& cell(int row, int column) const;
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    Colors colors() const { return colors_; }
+    // The characters of one row as UTF-8, trailing blanks included.
+    std::string rowText(int row) const;
+
+    // These check nothing: the console validates arguments before calling them.
+    void clear();
+    void moveCursor(int row, int column);
+    void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+    void setColors(Colors colors) { colors_ = colors; }
+    // Writes glyphs by the placement rules, then a line break if asked.
+    void print(const std::u32string& glyphs, bool lineBreak);
+    void lineBreak();
+    // Places one glyph at the cursor without any placement rule (used to copy
+    // a child's terminal back into the model).
+    void setCell(int row, int column, Cell cell);
+
+    // Incremented on every change, so a host can skip presenting an unchanged model.
+    unsigned long version() const { return version_; }
+
+private:
+    void scrollUp();
+    void touch() { ++version_; }
+
+    std::array<std::array<Cell, screenColumns>, screenRows> cells_;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    bool cursorVisible_ = false;
+    Colors colors_;
+    unsigned long version_ = 0;
+};
+
+}  // namespace cadencer

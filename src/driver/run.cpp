@@ -1,0 +1,80 @@
+#include "driver/run.h"
+
+#include "calendar/day_number.h"
+#include "checklist/checklist_file.h"
+#include "checklist/text_file.h"
+#include "console/console.h"
+#include "console/run_error.h"
+#include "driver/failure_screens.h"
+#include "driver/run_state.h"
+#include "driver/welcome.h"
+#include "launcher/due_entry_screen.h"
+#include "launcher/home_directory.h"
+
+namespace cadencer {
+namespace {
+
+void loadOrFail(Console& console, FileCalls& calls, RunState& state) {
+    switch (loadChecklist(console, calls, state.checklist, state.lineCount, state.entryCount)) {
+    case LoadOutcome::Loaded:
+        return;
+    case LoadOutcome::NotSixLinesPerEntry:
+        showFormatFailure(console);
+    case LoadOutcome::TooManyEntries:
+        showLoadingFailure(console);
+    }
+}
+
+void walkEntries(Console& console, RunState& state) {
+    const float bound = state.entryCount;
+    for (state.entryIndex = 1; state.entryIndex <= bound; state.entryIndex += 1) {
+        console.pollEvents();
+        ChecklistEntry& entry = state.checklist[static_cast<std::size_t>(state.entryIndex) - 1];
+        if (isDue(entry, state.today, state.calendar)) {
+            showDueEntry(console, entry, state.launcher);
+            runEntry(console, entry, state.launcher);
+        }
+        console.clearScreen();
+        state.calendar.yearPart = 0;
+        state.calendar.monthOffset = 0;
+        state.calendar.day = 0;
+    }
+}
+
+void runSequence(Console& console, FileCalls& calls, RunState& state) {
+    console.clearKeyboardFlags();
+    console.defineEscTrap([&console] { terminateCycle(console); });
+
+    showWelcome(console, state);
+
+    console.setColor(7, 0);
+    captureHomeDirectory(console, calls, state.homeDirectory);
+    // One run at a time per directory, from loading to the end.
+    DirectoryLock lock(calls);
+    loadOrFail(console, calls, state);
+    state.today = computeToday(console);
+    walkEntries(console, state);
+    restoreHomeDirectory(console, state.homeDirectory);
+    saveChecklist(console, calls, state.checklist);
+    console.pollEvents();
+}
+
+}  // namespace
+
+int runCadencer(Host& host, FileCalls& calls) {
+    Console console(host);
+    RunState state;
+    try {
+        console.clearScreen();
+        try {
+            runSequence(console, calls, state);
+        } catch (const RunError& error) {
+            handleError(console, error.number());
+        }
+    } catch (const ProgramEnd&) {
+    }
+    console.presentScreen();
+    return 0;
+}
+
+}  // namespace cadencer

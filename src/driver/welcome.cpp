@@ -1,0 +1,49 @@
+#include "driver/welcome.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/console.h"
+#include "driver/banner.h"
+#include "driver/run_state.h"
+
+namespace cadencer {
+namespace {
+
+constexpr float secondsPerDay = 86400.0f;
+constexpr float pauseLength = 10.0f;
+constexpr int pauseRow = 24;
+constexpr int firstDotColumn = 37;
+
+// The timer falls back to 0 at midnight; a span across it is measured across the wrap.
+float secondsSince(float start, float reading) {
+    float elapsed = reading - start;
+    if (elapsed < 0.0f) elapsed += secondsPerDay;
+    return elapsed;
+}
+
+}  // namespace
+
+void showWelcome(Console& console, RunState& state) {
+    console.clearScreen();
+    console.setColor(0, 7);
+    for (const std::string& line : welcomeBanner()) console.printText(line, LineBreak::Yes);
+    console.setColor(7, 0);
+
+    console.locate(pauseRow, 30);
+    console.setColor(2, 0);
+    console.printText("Pausing", LineBreak::No);
+
+    state.pauseStart = console.timerSeconds();
+    for (;;) {
+        const float elapsed = secondsSince(state.pauseStart, console.timerSeconds());
+        // A clock set back while pausing must not push the dot off the row.
+        const float shown = std::clamp(elapsed, 0.0f, pauseLength);
+        console.locate(pauseRow, firstDotColumn + static_cast<int>(std::nearbyint(shown)));
+        console.printText(".", LineBreak::No);
+        if (secondsSince(state.pauseStart, console.timerSeconds()) >= pauseLength) break;
+        console.yieldBriefly();
+    }
+}
+
+}  // namespace cadencer

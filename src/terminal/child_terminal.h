@@ -1,0 +1,32 @@
+// Runs the interpreter on a 25x80 pseudo-terminal of the program's own and
+// shows what it writes in the screen model, through a terminal emulator
+// loaded with the model's cells and cursor first.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/host.h"
+#include "console/screen.h"
+
+namespace cadencer {
+
+struct ChildSession {
+    // Keys typed while the child runs are read from here and relayed to it; -1 for none.
+    int keyboardFd = -1;
+    // Wakes the wait when the program is told to end; -1 for none.
+    int wakeFd = -1;
+    // Called with the model as the child's output arrives.
+    std::function<void(const Screen&)> show;
+    // Asked after every wake-up: true ends the child and the wait.
+    std::function<bool()> shouldEnd;
+};
+
+// Starts `program -c commandLine`, writes the type-ahead into its terminal
+// first, and returns when the program has ended (not what it left in the
+// background). Returns 0, 7 when the system lacks memory or processes for
+// it, or 5 when it cannot be started for another reason.
+int runOnChildTerminal(const std::string& program, const std::string& commandLine, Screen& screen,
+                       const TypeAhead& typeAhead, const ChildSession& session);
+
+}  // namespace cadencer

@@ -1,0 +1,89 @@
+#include "terminal/screen_renderer.h"
+
+#include <algorithm>
+
+#include "console/glyphs.h"
+
+namespace cadencer {
+
+std::string sgrOf(int foreground, int background) {
+    std::string sgr = "0";
+    if (foreground >= 16) {
+        sgr += ";5";  // blink
+        foreground -= 16;
+    }
+    sgr += ';';
+    sgr += std::to_string(foreground < 8 ? 30 + foreground : 90 + foreground - 8);
+    sgr += ';';
+    sgr += std::to_string(40 + background % 8);
+    return sgr;
+}
+
+void ScreenRenderer::setTerminalSize(int rows, int columns) {
+    if (rows != terminalRows_ || columns != terminalColumns_) valid_ = false;
+    terminalRows_ = rows;
+    terminalColumns_ = columns;
+}
+
+std::string ScreenRenderer::moveTo(int row, int column) const {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string ScreenRenderer::attributes(const Cell& cell) const {
+    return "\x1b[" + sgrOf(cell.foreground, cell.background) + "m";
+}
+
+std::string ScreenRenderer::render(const Screen& screen) {
+    std::string out;
+    const int rows = std::min(screenRows, terminalRows_);
+    const int columns = std::min(screenColumns, terminalColumns_);
+    if (!valid_) out += "\x1b[0m\x1b[H\x1b[2J";
+
+    // Where the terminal's cursor stands and which colours it writes in, as
+    // far as known; after the last column of a row the position is unknown.
+    int atRow = 0;
+    int atColumn = 0;
+    std::string currentSgr;
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const Cell& cell = screen.cell(row, column);
+            Cell& was = shown_[row - 1][column - 1];
+            if (valid_ && cell == was) continue;
+            if (atRow != row || atColumn != column) out += moveTo(row, column);
+            const std::string sgr = sgrOf(cell.foreground, cell.background);
+            if (sgr != currentSgr) {
+                out += "\x1b[" + sgr + "m";
+                currentSgr = sgr;
+            }
+            appendUtf8(out, cell.glyph);
+            was = cell;
+            atRow = row;
+            atColumn = column == terminalColumns_ ? 0 : column + 1;
+        }
+    }
+    if (!currentSgr.empty()) out += "\x1b[0m";
+    valid_ = true;
+
+    const bool visible = screen.cursorVisible();
+    const int cursorRow = std::min(screen.cursorRow(), terminalRows_);
+    const int cursorColumn = std::min({screen.cursorColumn(), screenColumns, terminalColumns_});
+    if (!out.empty() || cursorRow != cursorRow_ || cursorColumn != cursorColumn_) {
+        out += moveTo(cursorRow, cursorColumn);
+        cursorRow_ = cursorRow;
+        cursorColumn_ = cursorColumn;
+    }
+    if (visible != cursorShown_) {
+        out += visible ? "\x1b[?25h" : "\x1b[?25l";
+        cursorShown_ = visible;
+    }
+    return out;
+}
+
+std::string ScreenRenderer::restore(const Screen& screen) const {
+    return "\x1b[0m" +
+           moveTo(std::min(screen.cursorRow(), terminalRows_),
+                  std::min({screen.cursorColumn(), screenColumns, terminalColumns_})) +
+           "\x1b[?25h";
+}
+
+}  // namespace cadencer

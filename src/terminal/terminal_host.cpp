@@ -1,0 +1,294 @@
+#include "terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "terminal/child_terminal.h"
+#include "terminal/interpreter.h"
+
+extern char** environ;
+
+namespace cadencer {
+namespace {
+
+// Set by the signal handlers; read and cleared by the host on the program's thread.
+volatile std::sig_atomic_t interruptSignal = 0;
+volatile std::sig_atomic_t terminateSignal = 0;
+volatile std::sig_atomic_t resizeSignal = 0;
+// The write end wakes a wait when a signal arrives.
+int wakePipe[2] = {-1, -1};
+// What a crash handler needs to give the terminal back.
+termios crashModes{};
+volatile std::sig_atomic_t crashModesSaved = 0;
+
+constexpr char crashRestore[] = "\x1b[0m\x1b[?25h\r\n";
+
+void wake() {
+    const int saved = errno;
+    if (wakePipe[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+void onInterrupt(int) {
+    interruptSignal = 1;
+    wake();
+}
+
+void onTerminate(int) {
+    terminateSignal = 1;
+    wake();
+}
+
+void onResize(int) {
+    resizeSignal = 1;
+    wake();
+}
+
+void onCrash(int signal) {
+    if (crashModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashRestore, sizeof crashRestore - 1);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler == onCrash ? SA_RESETHAND : 0;
+    ::sigaction(signal, &action, nullptr);
+}
+
+KeyEvent eventOf(Key key, bool ctrl = false) {
+    KeyEvent event;
+    event.key = key;
+    event.held.ctrl = ctrl;
+    return event;
+}
+
+Instant nowOn(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void drainWakePipe() {
+    char buffer[64];
+    while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost() {
+    ::tcgetattr(STDIN_FILENO, &original_);
+    crashModes = original_;
+    crashModesSaved = 1;
+
+    termios raw = original_;
+    ::cfmakeraw(&raw);
+    raw.c_oflag = original_.c_oflag;  // output keeps its translation of line ends
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+
+    ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK);
+    handle(SIGINT, onInterrupt);
+    handle(SIGTERM, onTerminate);
+    handle(SIGHUP, onTerminate);
+    handle(SIGWINCH, onResize);
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(signal, onCrash);
+
+    readTerminalSize();
+}
+
+TerminalHost::~TerminalHost() {
+    stopPrinter();
+    if (lastScreen_ != nullptr) send(renderer_.restore(*lastScreen_));
+    else send("\x1b[0m\x1b[?25h");
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
+    crashModesSaved = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        ::signal(signal, SIG_DFL);
+    ::close(wakePipe[0]);
+    ::close(wakePipe[1]);
+    wakePipe[0] = wakePipe[1] = -1;
+}
+
+void TerminalHost::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;  // a terminal that hung up takes nothing more
+        }
+        bytesWritten_ += static_cast<unsigned long long>(written);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void TerminalHost::readTerminalSize() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        renderer_.setTerminalSize(size.ws_row, size.ws_col);
+}
+
+WallClock TerminalHost::wallClock() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return WallClock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+Instant TerminalHost::monotonicNow() { return nowOn(CLOCK_MONOTONIC); }
+
+// Signals become events in arrival order with the keys.
+void TerminalHost::takeSignals(const Screen* screen) {
+    if (terminateSignal) {
+        terminateSignal = 0;
+        events_.push_back(eventOf(Key::Terminate));
+    }
+    if (interruptSignal) {
+        interruptSignal = 0;
+        events_.push_back(eventOf(Key::ScrollLock, true));
+    }
+    if (resizeSignal) {
+        resizeSignal = 0;
+        readTerminalSize();
+        renderer_.invalidate();
+        if (screen != nullptr) {
+            send(renderer_.render(*screen));
+            lastVersion_ = screen->version();
+        }
+    }
+}
+
+bool TerminalHost::readKeyboard() {
+    char buffer[256];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+        // The terminal is gone: end the run as for a hang-up.
+        events_.push_back(eventOf(Key::Terminate));
+        return false;
+    }
+    const Instant now = monotonicNow();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBytes_);
+    lastBytes_ = now;
+    for (KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), since))
+        events_.push_back(std::move(event));
+    return true;
+}
+
+std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
+    bool keyboardOpen = true;
+    for (;;) {
+        takeSignals(lastScreen_);
+        if (!events_.empty()) {
+            KeyEvent event = std::move(events_.front());
+            events_.pop_front();
+            return event;
+        }
+        const Instant now = monotonicNow();
+        if (decoder_.pending()) {
+            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBytes_);
+            for (KeyEvent& event : decoder_.idle(quiet)) events_.push_back(std::move(event));
+            if (!events_.empty()) continue;
+        }
+        if (now >= deadline) return std::nullopt;
+
+        Instant wakeAt = deadline;
+        if (decoder_.pending()) wakeAt = std::min(wakeAt, lastBytes_ + KeyDecoder::escapeTimeout);
+        int timeout = -1;
+        if (wakeAt != never) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+            timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1'000'000)));
+        }
+        pollfd fds[2] = {{keyboardOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) continue;  // interrupted by a signal
+        if (fds[1].revents & POLLIN) drainWakePipe();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) keyboardOpen = readKeyboard();
+    }
+}
+
+void TerminalHost::present(const Screen& screen) {
+    if (presented_ && lastScreen_ == &screen && screen.version() == lastVersion_) return;
+    if (!presented_) readTerminalSize();
+    send(renderer_.render(screen));
+    lastScreen_ = &screen;
+    lastVersion_ = screen.version();
+    presented_ = true;
+}
+
+int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) {
+    ChildSession session;
+    session.keyboardFd = STDIN_FILENO;
+    session.wakeFd = wakePipe[0];
+    session.show = [this](const Screen& shown) { present(shown); };
+    session.shouldEnd = [this] {
+        drainWakePipe();
+        return terminateSignal != 0;
+    };
+    // The child's terminal shows the keys in the cooked modes it expects;
+    // ours stay raw, so what is typed is relayed as it comes.
+    const int result = interpretCommandLine(commandLine, screen, [&](const std::string& program, const std::string& line) {
+        return runOnChildTerminal(program, line, screen, typeAhead, session);
+    });
+    // Nothing typed or signalled for Break while the command ran is the console's.
+    interruptSignal = 0;
+    return result;
+}
+
+bool TerminalHost::startPrinter() {
+    stopPrinter();
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char program[] = "lp";
+    char* arguments[] = {program, nullptr};
+    const int failed = ::posix_spawnp(&printer_, "lp", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+    if (failed != 0) {
+        ::close(pipeFds[1]);
+        printer_ = -1;
+        return false;
+    }
+    printerFd_ = pipeFds[1];
+    return true;
+}
+
+void TerminalHost::printerWrite(std::string_view bytes) {
+    if (printerFd_ < 0) return;
+    [[maybe_unused]] ssize_t ignored = ::write(printerFd_, bytes.data(), bytes.size());
+}
+
+void TerminalHost::stopPrinter() {
+    if (printerFd_ >= 0) ::close(printerFd_);
+    if (printer_ > 0) ::waitpid(printer_, nullptr, 0);
+    printerFd_ = -1;
+    printer_ = -1;
+}
+
+}  // namespace cadencer

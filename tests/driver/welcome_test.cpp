@@ -1,0 +1,112 @@
+#include "driver/welcome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "console/console.h"
+#include "driver/banner.h"
+#include "driver/run_state.h"
+#include "support/screen_text.h"
+#include "support/sim_host.h"
+
+namespace cadencer {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+TEST(Banner, TitleColumnsAndWidths) {
+    ASSERT_EQ(welcomeBanner()[0].size(), 80u);
+    EXPECT_EQ(welcomeBanner()[0].substr(29, 14), "Cadencer v.2.0");
+    EXPECT_EQ(welcomeBanner()[0].find_first_not_of(' '), 29u);
+    ASSERT_EQ(noticeBanner()[0].size(), 77u);
+    EXPECT_EQ(noticeBanner()[0].substr(28, 14), "Cadencer v.2.0");
+    EXPECT_EQ(noticeBanner()[0].find_first_not_of(' '), 28u);
+    for (int line = 1; line < 3; ++line) {
+        EXPECT_EQ(welcomeBanner()[line].size(), 80u);
+        EXPECT_EQ(noticeBanner()[line].size(), 77u);
+    }
+}
+
+struct WelcomeRun {
+    SimHost host;
+    Console console{host};
+    RunState state;
+    explicit WelcomeRun(WallClock start = WallClock{1994, 3, 15, 8, 0, 0, 0}) : host(start) {}
+};
+
+TEST(Welcome, ReverseVideoBannerAndElevenGreenDots) {
+    WelcomeRun run;
+    run.console.clearScreen();
+    showWelcome(run.console, run.state);
+    const Screen& screen = run.console.screen();
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(screen.rowText(row), welcomeBanner()[static_cast<std::size_t>(row - 1)]);
+        EXPECT_TRUE(rowColors(screen, row, 0, 7)) << "reverse video across the full width";
+    }
+    for (int row = 4; row <= 23; ++row) {
+        EXPECT_EQ(screen.rowText(row), row80(""));
+        EXPECT_TRUE(rowColors(screen, row, 7, 0));
+    }
+    EXPECT_EQ(screen.rowText(24), at(30, "Pausing..........."));
+    EXPECT_TRUE(cellColors(screen, 24, 30, 47, 2, 0));
+    EXPECT_TRUE(cellColors(screen, 24, 1, 29, 7, 0));
+    EXPECT_TRUE(cellColors(screen, 24, 48, 80, 7, 0));
+    EXPECT_EQ(screen.rowText(25), row80(""));
+    EXPECT_FALSE(screen.cursorVisible());
+    EXPECT_GE(run.host.now(), 10s);
+    EXPECT_LT(run.host.now(), 10s + 20ms);
+}
+
+TEST(Welcome, TheFirstDotIsDrawnAtOnceAndEachLaterOneNearItsSecond) {
+    WelcomeRun run;
+    std::map<int, Instant> firstShown;  // dot column -> virtual time it first showed
+    run.host.onPresent = [&](const Screen& screen, Instant now) {
+        for (int column = 37; column <= 47; ++column)
+            if (screen.cell(24, column).glyph == U'.' && !firstShown.count(column)) firstShown[column] = now;
+    };
+    run.console.clearScreen();
+    showWelcome(run.console, run.state);
+    ASSERT_EQ(firstShown.size(), 11u);
+    EXPECT_EQ(firstShown[37], 0ns);
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        // The dot column is the elapsed time rounded: a new one each half past a second.
+        const Instant due = std::chrono::milliseconds(1000 * k - 500);
+        EXPECT_GE(firstShown[37 + k], due - 10ms);
+        EXPECT_LE(firstShown[37 + k], due + 20ms);
+    }
+}
+
+TEST(Welcome, KeysDuringThePauseNeitherShortenNorEndIt) {
+    WelcomeRun run;
+    run.host.keyAt(2s, escapeKey());
+    run.host.keyAt(3s, character('q'));
+    run.console.clearScreen();
+    run.console.defineEscTrap([] { FAIL() << "the trap is not armed during the welcome"; });
+    showWelcome(run.console, run.state);
+    EXPECT_GE(run.host.now(), 10s);
+    EXPECT_EQ(run.console.typeAhead().size(), 2u);
+}
+
+TEST(Welcome, APauseAcrossMidnightStillLastsTenSeconds) {
+    WelcomeRun run(WallClock{1994, 3, 15, 23, 59, 55, 0});
+    run.console.clearScreen();
+    showWelcome(run.console, run.state);
+    EXPECT_EQ(run.console.screen().rowText(24), at(30, "Pausing..........."));
+    EXPECT_GE(run.host.now(), 10s);
+    EXPECT_LT(run.host.now(), 10s + 20ms);
+}
+
+TEST(Welcome, ThePauseYieldsInsteadOfSpinning) {
+    WelcomeRun run;
+    run.console.clearScreen();
+    showWelcome(run.console, run.state);
+    // Each pass gives up to 10 ms back: about a thousand passes in ten seconds.
+    EXPECT_LT(run.host.presentCount(), 20000);
+}
+
+}  // namespace
+}  // namespace cadencer

@@ -1,0 +1,219 @@
+#include "support/pty_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "console/glyphs.h"
+
+namespace cadencer::testing {
+
+VirtualTerminal::VirtualTerminal(int rows, int columns)
+    : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, &VirtualTerminal::output, this);
+    screen_ = vterm_obtain_screen(vterm_);
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = [](VTermProp property, VTermValue* value, void* user) {
+            return VirtualTerminal::setTermProperty(property, value, user);
+        };
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+}
+
+VirtualTerminal::~VirtualTerminal() { vterm_free(vterm_); }
+
+int VirtualTerminal::setTermProperty(int property, void* value, void* user) {
+    if (property == VTERM_PROP_CURSORVISIBLE)
+        static_cast<VirtualTerminal*>(user)->cursorVisible_ = static_cast<VTermValue*>(value)->boolean;
+    return 1;
+}
+
+void VirtualTerminal::output(const char* bytes, std::size_t length, void* user) {
+    auto* self = static_cast<VirtualTerminal*>(user);
+    if (self->reply_) self->reply_(std::string_view(bytes, length));
+}
+
+void VirtualTerminal::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t length = std::min<std::size_t>(bytes.size(), 4096);
+        vterm_input_write(vterm_, bytes.data(), length);
+        bytes.remove_prefix(length);
+    }
+}
+
+std::string VirtualTerminal::rowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        const uint32_t glyph = cell.chars[0];
+        appendUtf8(text, glyph == 0 || glyph == 0xffffffffu ? U' ' : static_cast<char32_t>(glyph));
+    }
+    return text;
+}
+
+std::pair<int, int> VirtualTerminal::colorsAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    auto index = [](const VTermColor& colour, int fallback) {
+        if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
+        return VTERM_COLOR_IS_INDEXED(&colour) ? static_cast<int>(colour.indexed.idx) : -1;
+    };
+    return {index(cell.fg, 7), index(cell.bg, 0)};
+}
+
+bool VirtualTerminal::blinkAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell.attrs.blink != 0;
+}
+
+int VirtualTerminal::cursorRow() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return position.row + 1;
+}
+
+int VirtualTerminal::cursorColumn() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return position.col + 1;
+}
+
+std::string VirtualTerminal::screenText() const {
+    std::string text;
+    for (int row = 1; row <= rows_; ++row) text += rowText(row) + "|\n";
+    return text;
+}
+
+namespace {
+
+std::string sttyOf(const std::string& device) {
+    std::string output;
+    FILE* pipe = ::popen(("stty -a -F " + device + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+    return output;
+}
+
+}  // namespace
+
+PtyProgram::PtyProgram(const Options& options) : terminal_(options.rows, options.columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    char name[256];
+    if (::openpty(&master_, &slave_, name, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    slaveName_ = name;
+    modesBefore_ = sttyOf(slaveName_);
+    terminal_.onReply([this](std::string_view reply) { type(reply); });
+
+    child_ = ::fork();
+    if (child_ == 0) {
+        ::setsid();
+        ::ioctl(slave_, TIOCSCTTY, 0);
+        ::dup2(slave_, 0);
+        ::dup2(slave_, 1);
+        ::dup2(slave_, 2);
+        ::close(master_);
+        if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
+        ::setenv("TERM", "xterm", 1);
+        for (const std::string& variable : options.environment) ::putenv(const_cast<char*>(variable.c_str()));
+        std::vector<char*> arguments;
+        for (const std::string& argument : options.arguments) arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        ::execvp(arguments[0], arguments.data());
+        ::_exit(127);
+    }
+}
+
+PtyProgram::~PtyProgram() {
+    if (child_ > 0 && status_ < 0) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    ::close(master_);
+    ::close(slave_);
+}
+
+void PtyProgram::type(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void PtyProgram::signal(int number) { ::kill(child_, number); }
+
+bool PtyProgram::pump(std::chrono::milliseconds wait) {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    received_ += static_cast<unsigned long long>(got);
+    terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    return true;
+}
+
+bool PtyProgram::waitUntil(const std::function<bool(const VirtualTerminal&)>& condition,
+                           std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition(terminal_)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pump(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool PtyProgram::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+    return waitUntil([&](const VirtualTerminal& terminal) { return terminal.screenText().find(text) != std::string::npos; },
+                     timeout);
+}
+
+int PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (status_ < 0) {
+        int status = 0;
+        if (::waitpid(child_, &status, WNOHANG) == child_) {
+            while (pump(std::chrono::milliseconds(20))) {
+            }
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) return -1;
+        pump(std::chrono::milliseconds(20));
+    }
+    return status_;
+}
+
+std::string PtyProgram::modesNow() const { return sttyOf(slaveName_); }
+
+std::vector<std::string> fasterClock(const std::string& faketime) {
+    return {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "FAKETIME=" + faketime,
+            "FAKETIME_DONT_FAKE_MONOTONIC=0", "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+std::string cadencerBinary() {
+    const char* binary = std::getenv("CADENCER_BINARY");
+    if (binary == nullptr) throw std::runtime_error("CADENCER_BINARY is not set");
+    return binary;
+}
+
+}  // namespace cadencer::testing

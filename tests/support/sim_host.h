@@ -1,0 +1,75 @@
+// A host for tests: a virtual clock that moves only while the program waits,
+// key events scripted at virtual times, the screen as last presented, and an
+// interpreter that records every command line it is given.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/host.h"
+
+namespace cadencer::testing {
+
+using namespace std::chrono_literals;
+
+class SimHost final : public Host {
+public:
+    explicit SimHost(WallClock start = WallClock{1994, 3, 15, 8, 0, 0, 0});
+
+    // A key event that arrives `at` after the start of the virtual clock.
+    void keyAt(Instant at, KeyEvent event);
+    Instant now() const { return now_; }
+
+    // The model as the terminal last showed it.
+    const Screen& shown() const { return shown_; }
+    int presentCount() const { return presents_; }
+
+    // Every command line passed to the interpreter, in order.
+    std::vector<std::string> commandLines;
+    // The lines that started the interpreter program, and the type-ahead each one got.
+    std::vector<std::string> interpreterLines;
+    std::vector<TypeAhead> typeAheadGiven;
+    // What a started interpreter does; by default nothing, returning 0.
+    std::function<int(const std::string& program, const std::string& line, Screen& screen)> interpreter;
+    // Called before each command line, with the virtual time: a test's view of the run.
+    std::function<void(const std::string& line)> beforeCommand;
+    // Runs started lines through the real interpreter on a pseudo-terminal.
+    bool realInterpreter = false;
+    // Virtual seconds a started command takes.
+    Instant commandDuration = 0ns;
+    // Called at every present, with the virtual time.
+    std::function<void(const Screen& screen, Instant now)> onPresent;
+    std::string printed;  // what was sent to the printer
+    bool printerAvailable = true;
+
+    WallClock wallClock() override;
+    Instant monotonicNow() override { return now_; }
+    std::optional<KeyEvent> nextKey(Instant deadline) override;
+    void present(const Screen& screen) override;
+    int runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) override;
+    bool startPrinter() override { return printerAvailable; }
+    void printerWrite(std::string_view bytes) override { printed += bytes; }
+    void stopPrinter() override {}
+
+private:
+    WallClock start_;
+    Instant now_{0};
+    std::multimap<Instant, KeyEvent> script_;
+    Screen shown_;
+    int presents_ = 0;
+};
+
+// Key events as a host reports them.
+KeyEvent character(char c);
+KeyEvent escapeKey(Modifiers held = {});
+KeyEvent lockKey(Key key);
+KeyEvent modifierKey(Key key, bool released = false);
+KeyEvent breakKey();
+KeyEvent pauseKey();
+KeyEvent printScreenKey();
+KeyEvent terminateEvent();
+
+}  // namespace cadencer::testing

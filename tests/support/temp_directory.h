@@ -1,0 +1,28 @@
+// A fresh directory that is the current one while the guard lives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cadencer::testing {
+
+class TempDirectory {
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+// Names in the directory, sorted.
+std::vector<std::string> directoryEntries(const std::string& path);
+
+}  // namespace cadencer::testing
