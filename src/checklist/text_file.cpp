@@ -51,7 +51,11 @@ std::string directoryOf(const std::string& path) {
 std::string resolvedTarget(FileCalls& calls, std::string path) {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat status {};
-        if (calls.lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        if (calls.lstat(path.c_str(), &status) != 0) {
+            if (errno == ENOENT) return path;
+            raiseErrno();
+        }
+        if (!S_ISLNK(status.st_mode)) return path;
         std::string target(4096, '\0');
         const ssize_t length = calls.readlink(path.c_str(), target.data(), target.size());
         if (length < 0) raiseErrno();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/glyphs.h"
+#include "terminal/ansi_colors.h"
 #include "terminal/screen_renderer.h"
 
 namespace cadencer {
@@ -113,11 +114,11 @@ private:
         writeAll(static_cast<Emulator*>(user)->masterFd_, std::string_view(bytes, length));
     }
 
-    // One of the 16 colours: indexed ones directly, defaults as given,
-    // others the nearest by their RGB values.
+    // One of the 16 colours, as a PC colour number: indexed ones directly,
+    // defaults as given, others the nearest by their RGB values.
     int nearest(VTermColor colour, int fallback) {
         if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
-        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) return colour.indexed.idx;
+        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) return swapPcAndAnsiColor(colour.indexed.idx);
         vterm_screen_convert_color_to_rgb(screen_, &colour);
         int best = fallback;
         long bestDistance = -1;
@@ -132,7 +133,7 @@ private:
                 bestDistance = distance;
             }
         }
-        return best;
+        return swapPcAndAnsiColor(best);
     }
 
     int masterFd_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/glyphs.h"
+#include "terminal/ansi_colors.h"
 
 namespace cadencer {
 
@@ -12,10 +13,11 @@ std::string sgrOf(int foreground, int background) {
         sgr += ";5";  // blink
         foreground -= 16;
     }
+    const int ansiForeground = swapPcAndAnsiColor(foreground);
     sgr += ';';
-    sgr += std::to_string(foreground < 8 ? 30 + foreground : 90 + foreground - 8);
+    sgr += std::to_string(ansiForeground < 8 ? 30 + ansiForeground : 90 + ansiForeground - 8);
     sgr += ';';
-    sgr += std::to_string(40 + background % 8);
+    sgr += std::to_string(40 + swapPcAndAnsiColor(background % 8));
     return sgr;
 }
 

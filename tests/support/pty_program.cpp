@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "console/glyphs.h"
+#include "terminal/ansi_colors.h"
 
 namespace cadencer::testing {
 
@@ -70,7 +71,7 @@ std::pair<int, int> VirtualTerminal::colorsAt(int row, int column) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     auto index = [](const VTermColor& colour, int fallback) {
         if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
-        return VTERM_COLOR_IS_INDEXED(&colour) ? static_cast<int>(colour.indexed.idx) : -1;
+        return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16 ? swapPcAndAnsiColor(colour.indexed.idx) : -1;
     };
     return {index(cell.fg, 7), index(cell.bg, 0)};
 }

@@ -28,7 +28,8 @@ public:
     void onReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 
     std::string rowText(int row) const;  // UTF-8, every column
-    std::pair<int, int> colorsAt(int row, int column) const;  // foreground, background; defaults 7, 0
+    // Foreground and background as PC colour numbers; the defaults are 7 and 0.
+    std::pair<int, int> colorsAt(int row, int column) const;
     bool blinkAt(int row, int column) const;
     int cursorRow() const;
     int cursorColumn() const;

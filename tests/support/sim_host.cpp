@@ -49,8 +49,8 @@ void SimHost::present(const Screen& screen) {
 }
 
 int SimHost::runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) {
-    if (beforeCommand) beforeCommand(commandLine);
     commandLines.push_back(commandLine);
+    if (beforeCommand && beforeCommand(commandLine)) return 0;
     return interpretCommandLine(commandLine, screen, [&](const std::string& program, const std::string& line) {
         interpreterLines.push_back(line);
         typeAheadGiven.push_back(typeAhead);

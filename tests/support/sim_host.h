@@ -34,8 +34,9 @@ public:
     std::vector<TypeAhead> typeAheadGiven;
     // What a started interpreter does; by default nothing, returning 0.
     std::function<int(const std::string& program, const std::string& line, Screen& screen)> interpreter;
-    // Called before each command line, with the virtual time: a test's view of the run.
-    std::function<void(const std::string& line)> beforeCommand;
+    // Called before each command line; returning true means the test carried
+    // the line out itself and the interpreter is not asked.
+    std::function<bool(const std::string& line)> beforeCommand;
     // Runs started lines through the real interpreter on a pseudo-terminal.
     bool realInterpreter = false;
     // Virtual seconds a started command takes.

@@ -1,0 +1,200 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "checklist/checklist_entry.h"
+#include "checklist/entry_io.h"
+#include "checklist/field_writer.h"
+#include "checklist/file_calls.h"
+#include "driver/banner.h"
+#include "support/screen_text.h"
+#include "support/sim_host.h"
+#include "support/temp_directory.h"
+
+namespace cadencer {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+ChecklistEntry job(const std::string& lastRun, float interval, const std::string& title, const std::string& command) {
+    ChecklistEntry entry;
+    entry.lastRun = fixedText(lastRun, 10);
+    entry.intervalDays = interval;
+    entry.screenLines[0] = fixedText(title, 80);
+    entry.command = fixedText(command, 80);
+    return entry;
+}
+
+std::string fileOf(const std::vector<ChecklistEntry>& entries) {
+    FieldWriter writer;
+    for (const ChecklistEntry& entry : entries) writeEntry(writer, entry);
+    return writer.bytes();
+}
+
+struct Run : ::testing::Test {
+    TempDirectory directory;
+    SimHost host{WallClock{1994, 3, 15, 8, 0, 0, 0}};
+    std::string home = std::filesystem::current_path().string();
+    int status = -1;
+    void run() { status = runCadencer(host, systemFileCalls()); }
+    std::vector<std::string> restoreLines() const { return {home.substr(0, 2), "cd " + home}; }
+};
+
+TEST_F(Run, TheTypicalRunOfTwoEntries) {
+    const ChecklistEntry weekly = job("03-08-1994", 7, "Weekly check", "C:\\TOOLS\\CHECK.EXE");
+    const ChecklistEntry monthly = job("03-01-1994", 30, "Monthly check", "C:\\TOOLS\\MONTH.EXE");
+    writeFile("cadencer.cfg", fileOf({weekly, monthly}));
+    run();
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> expected{"cd > temp.dat", "C:", "cd C:\\TOOLS", weekly.command};
+    for (const std::string& line : restoreLines()) expected.push_back(line);
+    EXPECT_EQ(host.commandLines, expected);
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{weekly.command});
+
+    ChecklistEntry stamped = weekly;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped, monthly}));
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"}) << "temp.dat is gone";
+
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(host.shown().rowText(row), row80("")) << row;
+    EXPECT_EQ(host.shown().colors(), (Colors{7, 0}));
+    // Ten seconds of welcome, ten of countdown, two after the command.
+    EXPECT_GT(host.now(), 21s);
+    EXPECT_LT(host.now(), 22s);
+}
+
+TEST_F(Run, TheWelcomeScreenStaysWhileTheChecklistIsLoaded) {
+    writeFile("cadencer.cfg", fileOf({job("03-01-1994", 30, "Monthly", "echo")}));
+    std::string pausingRowAtCapture;
+    host.beforeCommand = [&](const std::string& line) {
+        if (line == "cd > temp.dat") pausingRowAtCapture = host.shown().rowText(24);
+        return false;
+    };
+    run();
+    EXPECT_EQ(pausingRowAtCapture, at(30, "Pausing..........."));
+}
+
+TEST_F(Run, EscOnTheSecondDueEntryWritesNothingBack) {
+    const std::string file = fileOf({job("03-01-1994", 7, "First", "echo first"),
+                                     job("03-01-1994", 7, "Second", "echo second")});
+    writeFile("cadencer.cfg", file);
+    host.commandDuration = 1s;
+    // Welcome 10 s, countdown about 10 s, the command 1 s and 2 s after it: the
+    // second countdown runs from about 23 s on.
+    host.keyAt(25s, escapeKey());
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{fixedText("echo first", 80)});
+    EXPECT_EQ(host.shown().rowText(23), at(21, "Termination of this Cadencer cycle."));
+    EXPECT_EQ(host.shown().rowText(15), row80("Second"));
+    EXPECT_EQ(host.commandLines.back(), fixedText("echo first", 80)) << "the home directory is not restored";
+}
+
+TEST_F(Run, ARunWithNothingDueRewritesTheFileAndNeverArmsTheTrap) {
+    writeFile("cadencer.cfg",
+              "03-14-1994\r\n7.0\r\nNot due yet\r\n\r\n\r\necho\r\n"
+              "\r\n7\r\nNever run\r\n\r\n\r\necho never\r\n");
+    host.keyAt(12s, escapeKey());  // during the walk: an ordinary key
+    run();
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> expected{"cd > temp.dat"};
+    for (const std::string& line : restoreLines()) expected.push_back(line);
+    EXPECT_EQ(host.commandLines, expected);
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({job("03-14-1994", 7, "Not due yet", "echo"),
+                                               job("", 7, "Never run", "echo never")}));
+}
+
+TEST_F(Run, TheChecklistIsWrittenInTheHomeDirectoryAfterACommandMovedAway) {
+    std::filesystem::create_directory("jobs");
+    writeFile("cadencer.cfg", fileOf({job("03-01-1994", 7, "Elsewhere", "jobs\\run")}));
+    std::string directoryOfCommand;
+    host.interpreter = [&](const std::string&, const std::string&, Screen&) {
+        directoryOfCommand = std::filesystem::current_path().string();
+        return 0;
+    };
+    run();
+    EXPECT_EQ(directoryOfCommand, home + "/jobs");
+    EXPECT_EQ(std::filesystem::current_path().string(), home);
+    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
+    EXPECT_FALSE(fileExists("jobs/cadencer.cfg"));
+}
+
+TEST_F(Run, AnEmptyChecklistShowsError62OverTheWelcomeScreen) {
+    writeFile("cadencer.cfg", "");
+    run();
+    EXPECT_EQ(status, 0);
+    // The message follows the dots on row 24, and its line break scrolls.
+    EXPECT_EQ(host.shown().rowText(23), at(30, "Pausing...........Unrecoverable error:  62 "));
+    EXPECT_EQ(host.shown().rowText(1), welcomeBanner()[1]) << "the banner scrolled up one row";
+    EXPECT_EQ(readFile("cadencer.cfg"), "");
+}
+
+TEST_F(Run, SevenLinesShowTheFormatFailureScreen) {
+    const std::string file = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n";
+    writeFile("cadencer.cfg", file);
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.shown().rowText(8), at(9, std::string(15, ' ') + "Cadencer Initialization Failure" + std::string(18, ' ')));
+    EXPECT_EQ(host.shown().rowText(1), row80("")) << "nothing of the welcome screen remains";
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+}
+
+TEST_F(Run, AMissingChecklistShowsTheMissingConfigurationScreen) {
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
+}
+
+TEST_F(Run, AMonthBeyondTheTablesEndsTheRunAfterTheEntriesBefore) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Runs", "echo runs"), job("13-01-1996", 7, "Bad", "echo")});
+    writeFile("cadencer.cfg", file);
+    run();
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{fixedText("echo runs", 80)});
+    EXPECT_NE(host.shown().rowText(1).find("Unrecoverable error:  4 "), std::string::npos)
+        << "printed at the top of the cleared screen";
+    EXPECT_EQ(readFile("cadencer.cfg"), file) << "the first entry's stamp is lost";
+}
+
+TEST_F(Run, BreakDuringTheWalkWritesNothingBack) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
+    writeFile("cadencer.cfg", file);
+    host.keyAt(13s, breakKey());
+    host.keyAt(15s, character('x'));
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+    EXPECT_NE(host.shown().rowText(21).find("*Break*"), std::string::npos);
+    EXPECT_EQ(host.shown().rowText(22), row80("Hit any key to return to system"));
+}
+
+TEST_F(Run, AReadOnlyChecklistIsReportedAtTheEndAndKept) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
+    writeFile("cadencer.cfg", file);
+    std::filesystem::permissions("cadencer.cfg", std::filesystem::perms::owner_read);
+    run();
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+    EXPECT_EQ(host.shown().rowText(1), row80("Unrecoverable error:  75 "));
+}
+
+TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
+    writeFile("cadencer.cfg", fileOf({job("03-01-1994", 30, "Not due", "echo")}));
+    bool secondRunLocked = false;
+    host.beforeCommand = [&](const std::string& line) {
+        if (line.starts_with("cd /")) {  // while restoring: the lock is held
+            SimHost other;
+            runCadencer(other, systemFileCalls());
+            secondRunLocked = other.shown().rowText(23).find("Unrecoverable error:  70 ") != std::string::npos;
+        }
+        return false;
+    };
+    run();
+    EXPECT_TRUE(secondRunLocked);
+}
+
+}  // namespace
+}  // namespace cadencer

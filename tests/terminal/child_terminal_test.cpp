@@ -1,0 +1,88 @@
+// The real interpreter on the program's own pseudo-terminal.
+#include "terminal/child_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/run_error.h"
+#include "support/screen_text.h"
+#include "support/sim_host.h"
+#include "support/temp_directory.h"
+
+namespace cadencer {
+namespace {
+
+using namespace testing;
+
+struct RealCommand : ::testing::Test {
+    TempDirectory directory;
+    SimHost host;
+    Console console{host};
+    RealCommand() { host.realInterpreter = true; }
+};
+
+TEST_F(RealCommand, OutputLandsAtTheCursorInTheModel) {
+    console.locate(3, 1);
+    console.printText("kept above", LineBreak::No);
+    console.locate(22, 1, 0);
+    console.runCommand("printf 'hello from the job'");
+    EXPECT_EQ(console.screen().rowText(22), row80("hello from the job"));
+    EXPECT_EQ(console.screen().rowText(3), row80("kept above")) << "nothing around it is cleared";
+    EXPECT_EQ(console.screen().cursorRow(), 22);
+    EXPECT_EQ(console.screen().cursorColumn(), 19);
+    EXPECT_FALSE(console.screen().cursorVisible());
+}
+
+TEST_F(RealCommand, ACommandThatLeavesTheCursorOnRow25Scrolls) {
+    console.locate(1, 1);
+    console.printText("top row", LineBreak::No);
+    console.locate(22, 1, 0);
+    console.runCommand("printf 'a\\nb\\nc\\nd'");
+    const Screen& screen = console.screen();
+    EXPECT_EQ(screen.rowText(1), row80("")) << "the top row scrolled away";
+    EXPECT_EQ(screen.rowText(21), row80("a"));
+    EXPECT_EQ(screen.rowText(23), row80("c"));
+    EXPECT_EQ(screen.rowText(24), row80(""));
+    EXPECT_EQ(screen.rowText(25), row80("d")) << "row 25 never moves";
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST_F(RealCommand, TheTypeAheadIsReadByTheCommand) {
+    host.keyAt(std::chrono::seconds(0), character('y'));
+    host.keyAt(std::chrono::seconds(0), character('\r'));
+    console.locate(22, 1, 0);
+    console.runCommand("read answer; printf 'got %s' \"$answer\"");
+    EXPECT_NE(console.screen().rowText(23).find("got y"), std::string::npos) << console.screen().rowText(22);
+}
+
+TEST_F(RealCommand, ColoursAreTakenBackAsPcColourNumbers) {
+    console.locate(22, 1, 0);
+    console.runCommand("printf '\\033[31mred\\033[44mon blue\\033[0m\\033[7mrev'");
+    const Screen& screen = console.screen();
+    EXPECT_EQ(screen.cell(22, 1).foreground, 4) << "ANSI red is PC colour 4";
+    EXPECT_EQ(screen.cell(22, 4).background, 1) << "ANSI blue is PC colour 1";
+    EXPECT_EQ(screen.cell(22, 12).foreground, 0) << "reverse video";
+    EXPECT_EQ(screen.cell(22, 12).background, 7);
+}
+
+TEST_F(RealCommand, TheProgramDoesNotWaitForWhatTheCommandLeftBehind) {
+    const auto start = std::chrono::steady_clock::now();
+    console.runCommand("sleep 30 & echo started");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(RealCommand, AMissingInterpreterIsError5) {
+    ::setenv("COMSPEC", "/nonexistent/shell", 1);
+    int error = 0;
+    try {
+        console.runCommand("echo hi");
+    } catch (const RunError& failure) {
+        error = failure.number();
+    }
+    ::unsetenv("COMSPEC");
+    EXPECT_EQ(error, 5);
+}
+
+}  // namespace
+}  // namespace cadencer
