@@ -277,7 +277,6 @@ void Console::runCommand(const std::string& commandLine) {
     // The keyboard belongs to the command now: the host relays keys to it and
     // the console records nothing until it has ended.
     const int error = host_.runCommand(commandLine, screen_, typeAhead_);
-    typeAhead_.clear();
     if (screen_.cursorRow() == screenRows) screen_.lineBreak();
     screen_.setCursorVisible(false);
     present();

@@ -42,10 +42,11 @@ public:
     // Shows the model; a host may skip a model whose version it has shown.
     virtual void present(const Screen& screen) = 0;
     // Carries out one command line as the system's command interpreter,
-    // showing what it writes in the screen model and feeding it the
-    // type-ahead first. Returns 0, or the error number when the interpreter
-    // could not be started.
-    virtual int runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) = 0;
+    // showing what it writes in the screen model. A started interpreter is
+    // fed the type-ahead first, which is then gone; a line carried out
+    // without one leaves it. Returns 0, or the error number when the
+    // interpreter could not be started.
+    virtual int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) = 0;
     // The printer for echoing screen output; start returns false when there is none.
     virtual bool startPrinter() = 0;
     virtual void printerWrite(std::string_view bytes) = 0;

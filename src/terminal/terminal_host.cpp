@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <csignal>
 #include <cstring>
 
@@ -237,7 +238,7 @@ void TerminalHost::present(const Screen& screen) {
     presented_ = true;
 }
 
-int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) {
+int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) {
     ChildSession session;
     session.keyboardFd = STDIN_FILENO;
     session.wakeFd = wakePipe[0];
@@ -249,7 +250,8 @@ int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, con
     // The child's terminal shows the keys in the cooked modes it expects;
     // ours stay raw, so what is typed is relayed as it comes.
     const int result = interpretCommandLine(commandLine, screen, [&](const std::string& program, const std::string& line) {
-        return runOnChildTerminal(program, line, screen, typeAhead, session);
+        const TypeAhead given = std::exchange(typeAhead, TypeAhead{});
+        return runOnChildTerminal(program, line, screen, given, session);
     });
     // Nothing typed or signalled for Break while the command ran is the console's.
     interruptSignal = 0;

@@ -29,7 +29,7 @@ public:
     Instant monotonicNow() override;
     std::optional<KeyEvent> nextKey(Instant deadline) override;
     void present(const Screen& screen) override;
-    int runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) override;
+    int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) override;
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
     void stopPrinter() override;

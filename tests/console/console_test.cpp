@@ -368,6 +368,8 @@ TEST(RunCommand, ShowsTheCursorWhileItRunsAndHandsOverTheTypeAhead) {
     };
     Console console(host);
     console.pollEvents();
+    console.runCommand("C:");   // carried out without the interpreter:
+    console.runCommand("cd ");  // the type-ahead waits for the command
     console.runCommand("echo hi");
     EXPECT_TRUE(visibleWhileRunning);
     EXPECT_FALSE(console.screen().cursorVisible());

@@ -1,6 +1,7 @@
 #include "support/sim_host.h"
 
 #include <ctime>
+#include <utility>
 #include <stdexcept>
 
 #include "terminal/child_terminal.h"
@@ -48,14 +49,14 @@ void SimHost::present(const Screen& screen) {
     if (onPresent) onPresent(screen, now_);
 }
 
-int SimHost::runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) {
+int SimHost::runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) {
     commandLines.push_back(commandLine);
     if (beforeCommand && beforeCommand(commandLine)) return 0;
     return interpretCommandLine(commandLine, screen, [&](const std::string& program, const std::string& line) {
         interpreterLines.push_back(line);
-        typeAheadGiven.push_back(typeAhead);
+        typeAheadGiven.push_back(std::exchange(typeAhead, TypeAhead{}));
         now_ += commandDuration;
-        if (realInterpreter) return runOnChildTerminal(program, line, screen, typeAhead, ChildSession{});
+        if (realInterpreter) return runOnChildTerminal(program, line, screen, typeAheadGiven.back(), ChildSession{});
         return interpreter ? interpreter(program, line, screen) : 0;
     });
 }

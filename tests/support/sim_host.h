@@ -50,7 +50,7 @@ public:
     Instant monotonicNow() override { return now_; }
     std::optional<KeyEvent> nextKey(Instant deadline) override;
     void present(const Screen& screen) override;
-    int runCommand(const std::string& commandLine, Screen& screen, const TypeAhead& typeAhead) override;
+    int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) override;
     bool startPrinter() override { return printerAvailable; }
     void printerWrite(std::string_view bytes) override { printed += bytes; }
     void stopPrinter() override {}

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "support/pty_program.h"
 #include "support/screen_text.h"
@@ -127,6 +128,95 @@ TEST(TerminalRun, CtrlCIsBreak) {
     program.type("y");
     EXPECT_EQ(program.waitForExit(5s), 0);
     EXPECT_EQ(program.modesNow(), program.modesBefore());
+}
+
+std::string quotedLine(const std::string& text) { return "\"" + text + std::string(80 - text.size(), ' ') + "\"\r\n"; }
+
+std::string entryLines(const std::string& lastRun, const std::string& interval, const std::string& title,
+                       const std::string& command) {
+    return lastRun + "\r\n" + interval + "\r\n" + quotedLine(title) + quotedLine("") + quotedLine("") +
+           quotedLine(command);
+}
+
+TEST(TerminalRun, TheTypicalRunOfTwoEntries) {
+    TempDirectory directory;
+    const std::string weekly = entryLines("03-08-1994", " 7 ", "Weekly check", "echo weekly job ran");
+    const std::string monthly = entryLines("03-01-1994", " 30 ", "Monthly check", "echo monthly job ran");
+    writeFile("cadencer.cfg", weekly + monthly);
+    PtyProgram program(fastRun(directory.path()));
+
+    ASSERT_TRUE(program.waitForText("<Countdown to initiation, Press Esc to exit>", 10s))
+        << program.terminal().screenText();
+    const VirtualTerminal& terminal = program.terminal();
+    EXPECT_EQ(terminal.rowText(7).substr(28, 14), "Cadencer v.2.0");
+    EXPECT_EQ(terminal.rowText(15), row80("Weekly check"));
+    EXPECT_EQ(terminal.rowText(19), at(16, "<Countdown to initiation, Press Esc to exit>"));
+    // "cd " alone shows the current directory on row 22, then the command runs.
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("weekly job ran"); },
+                                  10s))
+        << terminal.screenText();
+    EXPECT_EQ(terminal.rowText(22), row80(directory.path()));
+    EXPECT_EQ(terminal.rowText(21), at(26, " 9 8 7 6 5 4 3 2 1 0 "));
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly check", "echo weekly job ran") + monthly);
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.rowText(row), row80("")) << row;
+    EXPECT_EQ(program.modesNow(), program.modesBefore());
+}
+
+TEST(TerminalRun, KeysTypedDuringTheCountdownAreReadByTheCommand) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Asks", "read answer; echo got $answer > answer.txt"));
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    program.type("z\r");
+    EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile("answer.txt"), "got z\n");
+    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
+}
+
+TEST(TerminalRun, EscOnTheNoticeEndsTheCycleAndWritesNothing) {
+    TempDirectory directory;
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo should not run > ran.txt");
+    writeFile("cadencer.cfg", file);
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    program.type("\x1b");
+    ASSERT_TRUE(program.waitForText("Termination of this Cadencer cycle.", 2s)) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().rowText(23), at(21, "Termination of this Cadencer cycle."));
+    EXPECT_EQ(program.waitForExit(5s), 0);
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+    EXPECT_FALSE(fileExists("ran.txt"));
+    EXPECT_EQ(program.modesNow(), program.modesBefore());
+}
+
+TEST(TerminalRun, AMissingInterpreterIsError5AndTheFileIsKept) {
+    TempDirectory directory;
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo x");
+    writeFile("cadencer.cfg", file);
+    PtyProgram::Options options = fastRun(directory.path());
+    options.environment.push_back("COMSPEC=/nonexistent/command.com");
+    PtyProgram program(options);
+    EXPECT_EQ(program.waitForExit(15s), 0);
+    EXPECT_NE(program.terminal().screenText().find("Unrecoverable error:  5 "), std::string::npos)
+        << program.terminal().screenText();
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+}
+
+TEST(TerminalRun, TwoRunsInOneDirectory) {
+    TempDirectory directory;
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo x");
+    writeFile("cadencer.cfg", file);
+    PtyProgram first(fastRun(directory.path()));
+    ASSERT_TRUE(first.waitForText("Pausing", 5s));
+    // The second one loads while the first counts down.
+    std::this_thread::sleep_for(500ms);
+    PtyProgram second(fastRun(directory.path()));
+    EXPECT_EQ(first.waitForExit(10s), 0);
+    EXPECT_EQ(second.waitForExit(10s), 0);
+    const bool secondLocked = second.terminal().screenText().find("Unrecoverable error:  70 ") != std::string::npos;
+    const bool firstLocked = first.terminal().screenText().find("Unrecoverable error:  70 ") != std::string::npos;
+    EXPECT_NE(firstLocked, secondLocked) << "exactly one of them meets the lock";
 }
 
 }  // namespace
