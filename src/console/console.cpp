@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -17,7 +18,6 @@ constexpr std::size_t typeAheadCapacity = 15;  // as the PC's keyboard buffer
 constexpr Instant tickLength{std::chrono::nanoseconds(54'925'493)};
 // The pause between "*Break*" and waiting for the key that ends the program.
 constexpr Instant breakMoment{std::chrono::milliseconds(500)};
-constexpr Instant yieldLength{std::chrono::milliseconds(10)};
 
 bool isShiftOrLockKey(Key key) {
     switch (key) {
@@ -230,9 +230,10 @@ void Console::sleepSeconds(long seconds) {
     waitUntil(deadline, EndOnKey::Yes);
 }
 
-void Console::yieldBriefly() {
+void Console::yieldSeconds(float seconds) {
     pollEvents();
-    waitUntil(host_.monotonicNow() + yieldLength, EndOnKey::Yes);
+    const auto span = std::chrono::duration_cast<Instant>(std::chrono::duration<float>(std::max(seconds, 0.0f)));
+    waitUntil(host_.monotonicNow() + span, EndOnKey::Yes);
 }
 
 float Console::timerSeconds() {

@@ -37,8 +37,8 @@ public:
     void printNumber(float value, LineBreak lineBreak);
 
     void sleepSeconds(long seconds);
-    // Gives the processor back for up to 10 ms; a key press cuts it short.
-    void yieldBriefly();
+    // Gives the processor back for the span; a key press cuts it short.
+    void yieldSeconds(float seconds);
     float timerSeconds();
     std::string systemDate();
 

@@ -8,11 +8,6 @@ namespace cadencer {
 
 Screen::Screen() { clear(); }
 
-const Cell& Screen::cell(int row, int column) const {
-    assert(row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns);
-    return cells_[row - 1][column - 1];
-}
-
 std::string Screen::rowText(int row) const {
     std::string text;
     for (int column = 1; column <= screenColumns; ++column) appendUtf8(text, cell(row, column).glyph);
@@ -24,7 +19,7 @@ void Screen::clear() {
     for (auto& row : cells_) row.fill(blank);
     cursorRow_ = 1;
     cursorColumn_ = 1;
-    touch();
+    touchCells();
 }
 
 void Screen::moveCursor(int row, int column) {
@@ -39,7 +34,7 @@ void Screen::print(const std::u32string& glyphs, bool lineBreakAfter) {
     if (static_cast<int>(glyphs.size()) > room && cursorColumn_ != 1) lineBreak();
     for (char32_t glyph : glyphs) {
         if (cursorColumn_ > screenColumns) lineBreak();
-        cells_[cursorRow_ - 1][cursorColumn_ - 1] = Cell{glyph, colors_.foreground, colors_.background};
+        put(cursorRow_, cursorColumn_, Cell{glyph, colors_.foreground, colors_.background});
         ++cursorColumn_;
     }
     if (lineBreakAfter) lineBreak();
@@ -58,14 +53,20 @@ void Screen::lineBreak() {
     touch();
 }
 
-void Screen::setCell(int row, int column, Cell value) {
-    cells_[row - 1][column - 1] = value;
-    touch();
+void Screen::setCell(int row, int column, Cell value) { put(row, column, value); }
+
+// Rewriting a cell with what it holds changes nothing a host must draw.
+void Screen::put(int row, int column, Cell value) {
+    Cell& cell = cells_[row - 1][column - 1];
+    if (cell == value) return;
+    cell = value;
+    touchCells();
 }
 
 void Screen::scrollUp() {
     for (int row = 1; row < scrollBottomRow; ++row) cells_[row - 1] = cells_[row];
     cells_[scrollBottomRow - 1].fill(Cell{U' ', colors_.foreground, colors_.background});
+    touchCells();
 }
 
 }  // namespace cadencer

@@ -30,7 +30,7 @@ public:
     Screen();
 
     // Rows and columns count from 1. Column 81 means "past the end of the row".
-    const Cell& cell(int row, int column) const;
+    const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     bool cursorVisible() const { return cursorVisible_; }
@@ -50,12 +50,19 @@ public:
     // a child's terminal back into the model).
     void setCell(int row, int column, Cell cell);
 
-    // Incremented on every change, so a host can skip presenting an unchanged model.
+    // Incremented on every change, so a host can skip presenting an unchanged
+    // model; cellsVersion only when a cell changed.
     unsigned long version() const { return version_; }
+    unsigned long cellsVersion() const { return cellsVersion_; }
 
 private:
     void scrollUp();
     void touch() { ++version_; }
+    void touchCells() {
+        ++version_;
+        ++cellsVersion_;
+    }
+    void put(int row, int column, Cell value);
 
     std::array<std::array<Cell, screenColumns>, screenRows> cells_;
     int cursorRow_ = 1;
@@ -63,6 +70,7 @@ private:
     bool cursorVisible_ = false;
     Colors colors_;
     unsigned long version_ = 0;
+    unsigned long cellsVersion_ = 0;
 };
 
 }  // namespace cadencer

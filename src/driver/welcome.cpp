@@ -22,6 +22,16 @@ float secondsSince(float start, float reading) {
     return elapsed;
 }
 
+// The pass only redraws the same dot until the elapsed time rounds to the
+// next second (just after each half second) or the pause is over, so it
+// gives the processor back until then; one timer step later makes sure the
+// next reading has moved on.
+float untilTheDotMoves(float elapsed) {
+    constexpr float timerStep = 0.01f;
+    const float nextColumnChange = std::ceil(elapsed - 0.5f) + 0.5f;
+    return std::min(nextColumnChange, pauseLength) - elapsed + timerStep;
+}
+
 }  // namespace
 
 void showWelcome(Console& console, RunState& state) {
@@ -42,7 +52,7 @@ void showWelcome(Console& console, RunState& state) {
         console.locate(pauseRow, firstDotColumn + static_cast<int>(std::nearbyint(shown)));
         console.printText(".", LineBreak::No);
         if (secondsSince(state.pauseStart, console.timerSeconds()) >= pauseLength) break;
-        console.yieldBriefly();
+        console.yieldSeconds(untilTheDotMoves(elapsed));
     }
 }
 

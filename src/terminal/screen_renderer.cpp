@@ -39,6 +39,9 @@ std::string ScreenRenderer::render(const Screen& screen) {
     std::string out;
     const int rows = std::min(screenRows, terminalRows_);
     const int columns = std::min(screenColumns, terminalColumns_);
+    const bool cellsUnchanged = valid_ && lastScreen_ == &screen && lastCellsVersion_ == screen.cellsVersion();
+    lastScreen_ = &screen;
+    lastCellsVersion_ = screen.cellsVersion();
     if (!valid_) out += "\x1b[0m\x1b[H\x1b[2J";
 
     // Where the terminal's cursor stands and which colours it writes in, as
@@ -46,12 +49,33 @@ std::string ScreenRenderer::render(const Screen& screen) {
     int atRow = 0;
     int atColumn = 0;
     std::string currentSgr;
-    for (int row = 1; row <= rows; ++row) {
+    for (int row = 1; row <= rows && !cellsUnchanged; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = screen.cell(row, column);
             Cell& was = shown_[row - 1][column - 1];
             if (valid_ && cell == was) continue;
             if (atRow != row || atColumn != column) out += moveTo(row, column);
+            // A run of blanks to draw is erased in one sequence, which fills
+            // with the current background.
+            int run = 1;
+            while (cell.glyph == U' ' && column + run <= columns) {
+                const Cell& next = screen.cell(row, column + run);
+                if (!(next == cell) || (valid_ && next == shown_[row - 1][column + run - 1])) break;
+                ++run;
+            }
+            if (run >= 8) {
+                const std::string sgr = sgrOf(cell.foreground, cell.background);
+                if (sgr != currentSgr) {
+                    out += "\x1b[" + sgr + "m";
+                    currentSgr = sgr;
+                }
+                out += "\x1b[" + std::to_string(run) + "X";
+                for (int k = 0; k < run; ++k) shown_[row - 1][column - 1 + k] = cell;
+                atRow = row;
+                atColumn = column;  // erasing does not move the cursor
+                column += run - 1;
+                continue;
+            }
             const std::string sgr = sgrOf(cell.foreground, cell.background);
             if (sgr != currentSgr) {
                 out += "\x1b[" + sgr + "m";
@@ -69,7 +93,9 @@ std::string ScreenRenderer::render(const Screen& screen) {
     const bool visible = screen.cursorVisible();
     const int cursorRow = std::min(screen.cursorRow(), terminalRows_);
     const int cursorColumn = std::min({screen.cursorColumn(), screenColumns, terminalColumns_});
-    if (!out.empty() || cursorRow != cursorRow_ || cursorColumn != cursorColumn_) {
+    // A hidden cursor is not placed: where it stands shows nothing, and the
+    // end of the run places it (restore).
+    if (visible && (!out.empty() || cursorRow != cursorRow_ || cursorColumn != cursorColumn_ || !cursorShown_)) {
         out += moveTo(cursorRow, cursorColumn);
         cursorRow_ = cursorRow;
         cursorColumn_ = cursorColumn;

@@ -28,6 +28,8 @@ private:
 
     std::array<std::array<Cell, screenColumns>, screenRows> shown_{};
     bool valid_ = false;
+    const Screen* lastScreen_ = nullptr;
+    unsigned long lastCellsVersion_ = 0;
     int terminalRows_ = screenRows;
     int terminalColumns_ = screenColumns;
     bool cursorShown_ = true;

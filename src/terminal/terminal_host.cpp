@@ -199,6 +199,9 @@ bool TerminalHost::readKeyboard() {
 
 std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
     bool keyboardOpen = true;
+    // A look that cannot wait is skipped when the keyboard was asked within
+    // the last millisecond: the step boundary is passed many times a pass.
+    bool looked = deadline <= lastLook_ + std::chrono::milliseconds(1);
     for (;;) {
         takeSignals(lastScreen_);
         if (!events_.empty()) {
@@ -212,9 +215,9 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
             for (KeyEvent& event : decoder_.idle(quiet)) events_.push_back(std::move(event));
             if (!events_.empty()) continue;
         }
-        if (now >= deadline) return std::nullopt;
+        if (now >= deadline && looked) return std::nullopt;
 
-        Instant wakeAt = deadline;
+        Instant wakeAt = std::max(deadline, now);
         if (decoder_.pending()) wakeAt = std::min(wakeAt, lastBytes_ + KeyDecoder::escapeTimeout);
         int timeout = -1;
         if (wakeAt != never) {
@@ -223,6 +226,8 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
         }
         pollfd fds[2] = {{keyboardOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
+        looked = true;
+        lastLook_ = monotonicNow();
         if (ready < 0) continue;  // interrupted by a signal
         if (fds[1].revents & POLLIN) drainWakePipe();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) keyboardOpen = readKeyboard();

@@ -47,6 +47,7 @@ private:
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
     Instant lastBytes_{};
+    Instant lastLook_{};
     ScreenRenderer renderer_;
     const Screen* lastScreen_ = nullptr;
     unsigned long lastVersion_ = 0;

@@ -97,15 +97,16 @@ TEST(Welcome, APauseAcrossMidnightStillLastsTenSeconds) {
     showWelcome(run.console, run.state);
     EXPECT_EQ(run.console.screen().rowText(24), at(30, "Pausing..........."));
     EXPECT_GE(run.host.now(), 10s);
-    EXPECT_LT(run.host.now(), 10s + 20ms);
+    // Near 86400 the single-precision timer steps by about 8 ms.
+    EXPECT_LT(run.host.now(), 10s + 30ms);
 }
 
 TEST(Welcome, ThePauseYieldsInsteadOfSpinning) {
     WelcomeRun run;
     run.console.clearScreen();
     showWelcome(run.console, run.state);
-    // Each pass gives up to 10 ms back: about a thousand passes in ten seconds.
-    EXPECT_LT(run.host.presentCount(), 20000);
+    // Each pass gives the processor back until the dot next moves.
+    EXPECT_LT(run.host.presentCount(), 500);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ int PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (status_ < 0) {
         int status = 0;
-        if (::waitpid(child_, &status, WNOHANG) == child_) {
+        if (::wait4(child_, &status, WNOHANG, &usage_) == child_) {
             while (pump(std::chrono::milliseconds(20))) {
             }
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -202,6 +202,11 @@ int PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
         pump(std::chrono::milliseconds(20));
     }
     return status_;
+}
+
+double PtyProgram::cpuSeconds() const {
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
 }
 
 std::string PtyProgram::modesNow() const { return sttyOf(slaveName_); }

@@ -2,6 +2,7 @@
 // pseudo-terminal whose output it shows.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -77,6 +78,8 @@ public:
     const std::string& modesBefore() const { return modesBefore_; }
     std::string modesNow() const;
     unsigned long long bytesReceived() const { return received_; }
+    // The program's processor time, once it has ended.
+    double cpuSeconds() const;
 
 private:
     bool pump(std::chrono::milliseconds wait);
@@ -89,6 +92,7 @@ private:
     int status_ = -1;
     std::string modesBefore_;
     unsigned long long received_ = 0;
+    rusage usage_{};
 };
 
 // Environment for a program whose clock libfaketime sets, such as

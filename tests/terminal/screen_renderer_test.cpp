@@ -36,9 +36,23 @@ TEST(ScreenRenderer, TheTerminalShowsTheModelCellByCell) {
     EXPECT_EQ(terminal.colorsAt(2, 1), (std::pair{10, 1}));
     EXPECT_TRUE(terminal.blinkAt(25, 75));
     EXPECT_EQ(terminal.colorsAt(25, 75), (std::pair{4, 0}));
+    EXPECT_FALSE(terminal.cursorVisible());
+}
+
+TEST(ScreenRenderer, AVisibleCursorStandsAtTheModelsCursor) {
+    VirtualTerminal terminal(25, 80);
+    ScreenRenderer renderer;
+    Screen screen = sample();
+    terminal.feed(renderer.render(screen));
+    screen.setCursorVisible(true);
+    terminal.feed(renderer.render(screen));
+    EXPECT_TRUE(terminal.cursorVisible());
     EXPECT_EQ(terminal.cursorRow(), 12);
     EXPECT_EQ(terminal.cursorColumn(), 30);
-    EXPECT_FALSE(terminal.cursorVisible());
+    screen.moveCursor(22, 5);
+    terminal.feed(renderer.render(screen));
+    EXPECT_EQ(terminal.cursorRow(), 22);
+    EXPECT_EQ(terminal.cursorColumn(), 5);
 }
 
 TEST(ScreenRenderer, SendsOnlyWhatChanged) {

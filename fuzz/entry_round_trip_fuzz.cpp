@@ -1,0 +1,53 @@
+// Any entry the writer writes reads back as the same entry, and two of them
+// count twelve fields, whatever bytes their texts hold.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "checklist/entry_io.h"
+#include "checklist/field_reader.h"
+#include "checklist/field_writer.h"
+#include "checklist/number_value.h"
+#include "console/number_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < sizeof(float)) return 0;
+    cadencer::ChecklistEntry entry;
+    std::memcpy(&entry.intervalDays, data, sizeof(float));
+    if (!std::isfinite(entry.intervalDays)) return 0;
+    std::string rest(reinterpret_cast<const char*>(data) + sizeof(float), size - sizeof(float));
+    // NUL and Ctrl-Z never reach a field; a quote has no escape in the file.
+    for (char& c : rest)
+        if (c == '\0' || c == '\x1a' || c == '"') c = '.';
+    auto textAt = [&](std::size_t at, std::size_t width) {
+        return cadencer::fixedText(at < rest.size() ? std::string_view(rest).substr(at) : "", width);
+    };
+    // The date is written unquoted: it holds no blank, comma, TAB, CR or LF.
+    entry.lastRun = textAt(0, 10);
+    for (char& c : entry.lastRun)
+        if (std::strchr(" ,\t\r\n", c) != nullptr) c = '-';
+    for (std::size_t i = 0; i < 3; ++i) entry.screenLines[i] = textAt(10 + 80 * i, 80);
+    entry.command = textAt(250, 80);
+
+    cadencer::FieldWriter writer;
+    cadencer::writeEntry(writer, entry);
+    cadencer::writeEntry(writer, entry);
+
+    cadencer::FieldReader counter(writer.bytes());
+    int fields_counted = 0;
+    do {
+        counter.readText();
+        ++fields_counted;
+    } while (!counter.atEnd());
+    if (fields_counted != 12) std::abort();
+
+    // The interval comes back as written: rounded to seven digits.
+    cadencer::ChecklistEntry expected = entry;
+    expected.intervalDays = cadencer::numberValue(cadencer::formatNumber(entry.intervalDays));
+    cadencer::FieldReader reader(writer.bytes());
+    if (!(cadencer::readEntry(reader) == expected) || !(cadencer::readEntry(reader) == expected)) std::abort();
+    return 0;
+}

@@ -1,0 +1,98 @@
+// Measures the built program on a pseudo-terminal; run by tools/bench.sh.
+//   pty_bench welcome  processor time and bytes written by a run that only pauses
+//   pty_bench esc      time from Esc on a countdown to the termination message
+//   pty_bench output   a command writing 1 MB, inside the program and on a plain terminal
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "support/pty_program.h"
+#include "support/temp_directory.h"
+
+using namespace cadencer::testing;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + std::string(80 - text.size(), ' ') + "\"\r\n"; }
+
+std::string dueEntry(const std::string& command) {
+    return "03-01-1994\r\n 7 \r\n" + quoted("Benchmark") + quoted("") + quoted("") + quoted(command);
+}
+
+int welcome() {
+    TempDirectory directory;
+    PtyProgram::Options options;
+    options.arguments = {cadencerBinary()};
+    options.directory = directory.path();
+    PtyProgram program(options);
+    if (program.waitForExit(30s) != 0) return 1;
+    std::printf("welcome pause: %.3f s processor time (user+sys), %llu bytes written to the terminal\n",
+                program.cpuSeconds(), program.bytesReceived());
+    return 0;
+}
+
+int esc() {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", dueEntry("true"));
+    PtyProgram::Options options;
+    options.arguments = {cadencerBinary()};
+    options.directory = directory.path();
+    options.environment = fasterClock("@1994-03-15 08:00:00 x1");
+    PtyProgram program(options);
+    if (!program.waitForText("<Countdown", 30s)) return 1;
+    std::this_thread::sleep_for(300ms);
+    const auto pressed = Clock::now();
+    program.type("\x1b");
+    if (!program.waitForText("Termination of this Cadencer cycle.", 5s)) return 1;
+    const auto shown = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    program.waitForExit(10s);
+    std::printf("Esc to termination message: %.1f ms\n", shown);
+    return 0;
+}
+
+// Seconds the generator script wrote into elapsed.txt.
+double elapsedOf() { return std::stod(readFile("elapsed.txt")); }
+
+int output() {
+    TempDirectory directory;
+    writeFile("gen.sh",
+              "start=$(env -u LD_PRELOAD date +%s.%N)\n"
+              "yes 0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz | head -c 1000000\n"
+              "end=$(env -u LD_PRELOAD date +%s.%N)\n"
+              "echo \"$end - $start\" | bc > elapsed.txt\n");
+    PtyProgram::Options plain;
+    plain.arguments = {"sh", "gen.sh"};
+    plain.directory = directory.path();
+    {
+        PtyProgram program(plain);
+        program.waitForExit(60s);
+    }
+    const double plainSeconds = elapsedOf();
+    writeFile("cadencer.cfg", dueEntry("sh gen.sh"));
+    PtyProgram::Options inside;
+    inside.arguments = {cadencerBinary()};
+    inside.directory = directory.path();
+    inside.environment = fasterClock("@1994-03-15 08:00:00 x10");
+    {
+        PtyProgram program(inside);
+        program.waitForExit(120s);
+    }
+    const double insideSeconds = elapsedOf();
+    std::printf("1 MB of output: %.3f s on a plain terminal, %.3f s inside Cadencer (%.2fx)\n", plainSeconds,
+                insideSeconds, insideSeconds / plainSeconds);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "welcome") == 0) return welcome();
+    if (argc == 2 && std::strcmp(argv[1], "esc") == 0) return esc();
+    if (argc == 2 && std::strcmp(argv[1], "output") == 0) return output();
+    std::fprintf(stderr, "usage: pty_bench welcome|esc|output\n");
+    return 2;
+}
