@@ -90,6 +90,8 @@ std::string ScreenRenderer::render(const Screen& screen) {
     if (!currentSgr.empty()) out += "\x1b[0m";
     valid_ = true;
 
+    modelCursorRow_ = screen.cursorRow();
+    modelCursorColumn_ = screen.cursorColumn();
     const bool visible = screen.cursorVisible();
     const int cursorRow = std::min(screen.cursorRow(), terminalRows_);
     const int cursorColumn = std::min({screen.cursorColumn(), screenColumns, terminalColumns_});
@@ -107,10 +109,10 @@ std::string ScreenRenderer::render(const Screen& screen) {
     return out;
 }
 
-std::string ScreenRenderer::restore(const Screen& screen) const {
+std::string ScreenRenderer::restore() const {
     return "\x1b[0m" +
-           moveTo(std::min(screen.cursorRow(), terminalRows_),
-                  std::min({screen.cursorColumn(), screenColumns, terminalColumns_})) +
+           moveTo(std::min(modelCursorRow_, terminalRows_),
+                  std::min({modelCursorColumn_, screenColumns, terminalColumns_})) +
            "\x1b[?25h";
 }
 

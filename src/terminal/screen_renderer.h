@@ -19,8 +19,8 @@ public:
     // The bytes that bring the terminal from what it shows to the model.
     std::string render(const Screen& screen);
     // The bytes that give the terminal back at the end: default colours,
-    // cursor shown at the model's cursor.
-    std::string restore(const Screen& screen) const;
+    // cursor shown where the model's cursor was when last rendered.
+    std::string restore() const;
 
 private:
     std::string moveTo(int row, int column) const;
@@ -35,6 +35,8 @@ private:
     bool cursorShown_ = true;
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
+    int modelCursorRow_ = 1;
+    int modelCursorColumn_ = 1;
 };
 
 // The SGR parameters of a cell's colours, as "0;..".

@@ -119,8 +119,8 @@ TerminalHost::TerminalHost() {
 
 TerminalHost::~TerminalHost() {
     stopPrinter();
-    if (lastScreen_ != nullptr) send(renderer_.restore(*lastScreen_));
-    else send("\x1b[0m\x1b[?25h");
+    // The screen model is gone by now; the renderer remembers its cursor.
+    send(presented_ ? renderer_.restore() : "\x1b[0m\x1b[?25h");
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
     crashModesSaved = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})

@@ -99,7 +99,8 @@ TEST(ScreenRenderer, RestoreShowsTheCursorAtTheModelsCursorInDefaultColours) {
     ScreenRenderer renderer;
     Screen screen = sample();
     screen.moveCursor(14, 81);
-    terminal.feed(renderer.render(screen) + renderer.restore(screen) + "x");
+    const std::string drawn = renderer.render(screen);
+    terminal.feed(drawn + renderer.restore() + "x");
     EXPECT_TRUE(terminal.cursorVisible());
     EXPECT_EQ(terminal.rowText(14).substr(79, 1), "x") << "column 81 shows in column 80";
     EXPECT_EQ(terminal.colorsAt(14, 80), (std::pair{7, 0}));

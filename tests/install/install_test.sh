@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The installed tree, the man page's lint, and the Debian package's contents.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR (install|man|deb)
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case $3 in
+install)
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  test -x "$work/prefix/bin/cadencer"
+  test -f "$work/prefix/share/man/man1/cadencer.1"
+  "$work/prefix/bin/cadencer" --version | grep -qx "cadencer 2.0.0"
+  ;;
+man)
+  page="$source/man/cadencer.1"
+  warnings=$(groff -ww -z -man "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+  if command -v mandoc >/dev/null; then mandoc -T lint "$page"; fi
+  MANWIDTH=80 man -l "$page" | grep -q "THE CHECKLIST FILE"
+  ;;
+deb)
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
+  deb=$(ls "$work"/out/cadencer_*.deb)
+  listing=$(dpkg-deb -c "$deb")
+  grep -q '\./usr/bin/cadencer$' <<<"$listing" || { echo "$listing"; exit 1; }
+  grep -q '\./usr/share/man/man1/cadencer\.1' <<<"$listing" || { echo "$listing"; exit 1; }
+  depends=$(dpkg-deb -f "$deb" Depends)
+  grep -q 'libvterm0' <<<"$depends" || { echo "Depends: $depends"; exit 1; }
+  ;;
+esac
