@@ -73,6 +73,21 @@ TEST(ReplaceFile, AFailureAtAnyCallLeavesTheOldFileWholeAndNothingBeside) {
     }
 }
 
+// A real full disk: a small tmpfs, where mounting one is allowed.
+TEST(ReplaceFile, AFullDiskIsError61AndKeepsTheOldFile) {
+    TempDirectory directory;
+    std::filesystem::create_directory("small");
+    if (::system("mount -t tmpfs -o size=16k tmpfs small 2>/dev/null") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        ~Unmount() { [[maybe_unused]] int ignored = ::system("umount small"); }
+    } unmount;
+    writeFile("small/cadencer.cfg", oldContent);
+    writeFile("small/filler", std::string(12 * 1024, 'f'));
+    EXPECT_EQ(errorOf([] { replaceFile(systemFileCalls(), "small/cadencer.cfg", std::string(8192, 'n')); }), 61);
+    EXPECT_EQ(readFile("small/cadencer.cfg"), oldContent);
+    EXPECT_EQ(directoryEntries("small"), (std::vector<std::string>{"cadencer.cfg", "filler"}));
+}
+
 TEST(ReplaceFile, AReadOnlyFileIsRefusedWith75AlsoForRoot) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);
