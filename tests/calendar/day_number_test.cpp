@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "checklist/checklist_entry.h"
-#include "console/run_error.h"
+#include "support/error_of.h"
 
 namespace cadencer {
 namespace {
 
+using testing::errorOf;
+
 int errorOf(const std::string& date) {
-    try {
-        dayNumberOf(date);
-    } catch (const RunError& error) {
-        return error.number();
-    }
-    return 0;
+    return errorOf([&] { dayNumberOf(date); });
 }
 
 TEST(DayNumberOf, TheReferenceTable) {

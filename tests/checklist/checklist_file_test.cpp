@@ -5,7 +5,7 @@
 #include "checklist/entry_io.h"
 #include "checklist/field_writer.h"
 #include "console/console.h"
-#include "console/run_error.h"
+#include "support/error_of.h"
 #include "support/faulty_file_calls.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -48,12 +48,7 @@ struct Store : ::testing::Test {
         return loadChecklist(console, calls, checklist, lineCount, entryCount);
     }
     int loadError(FileCalls& calls = systemFileCalls()) {
-        try {
-            load(calls);
-        } catch (const RunError& error) {
-            return error.number();
-        }
-        return 0;
+        return errorOf([&] { load(calls); });
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "checklist/system_errors.h"
 #include "console/run_error.h"
+#include "support/error_of.h"
 #include "support/faulty_file_calls.h"
 #include "support/temp_directory.h"
 
@@ -19,15 +20,6 @@ namespace cadencer {
 namespace {
 
 using namespace testing;
-
-int errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const RunError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 const std::string oldContent = "old content\r\n";
 const std::string newContent = "the new content, somewhat longer\r\n";

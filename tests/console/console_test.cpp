@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/run_error.h"
+#include "support/error_of.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 
@@ -13,15 +14,6 @@ using namespace testing;
 using namespace std::chrono_literals;
 
 constexpr Instant tick = 54'925'493ns;
-
-int errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const RunError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 TEST(ConsoleArguments, OutOfRangePositionsAndColoursAreError5AndChangeNothing) {
     SimHost host;

@@ -6,7 +6,7 @@
 
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
-#include "console/run_error.h"
+#include "support/error_of.h"
 #include "launcher/launcher_values.h"
 #include "support/faulty_file_calls.h"
 #include "support/screen_text.h"
@@ -122,12 +122,7 @@ TEST(HomeDirectory, ADirectoryWithACommaOrLeadingBlanksReadsBackWhole) {
 int captureError(SimHost& host, FileCalls& calls) {
     Console console(host);
     std::string home;
-    try {
-        captureHomeDirectory(console, calls, home);
-    } catch (const RunError& error) {
-        return error.number();
-    }
-    return 0;
+    return errorOf([&] { captureHomeDirectory(console, calls, home); });
 }
 
 TEST(HomeDirectory, TempDatFailures) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/run_error.h"
+#include "support/error_of.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -74,12 +74,7 @@ TEST_F(RealCommand, TheProgramDoesNotWaitForWhatTheCommandLeftBehind) {
 
 TEST_F(RealCommand, AMissingInterpreterIsError5) {
     ::setenv("COMSPEC", "/nonexistent/shell", 1);
-    int error = 0;
-    try {
-        console.runCommand("echo hi");
-    } catch (const RunError& failure) {
-        error = failure.number();
-    }
+    const int error = errorOf([&] { console.runCommand("echo hi"); });
     ::unsetenv("COMSPEC");
     EXPECT_EQ(error, 5);
 }
