@@ -162,6 +162,13 @@ void PtyProgram::type(std::string_view bytes) {
 
 void PtyProgram::signal(int number) { ::kill(child_, number); }
 
+void PtyProgram::resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
 bool PtyProgram::pump(std::chrono::milliseconds wait) {
     pollfd fd{master_, POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return false;

@@ -72,6 +72,8 @@ public:
     // Pumps output until the program ends; its exit status, or -1 on timeout.
     int waitForExit(std::chrono::milliseconds timeout);
     void signal(int number);
+    // Gives the pseudo-terminal a new size, as a resized window does.
+    void resize(int rows, int columns);
 
     const VirtualTerminal& terminal() const { return terminal_; }
     // `stty -a` of the pseudo-terminal before the program started and now.

@@ -101,6 +101,19 @@ TEST(TerminalRun, SmallerAndLargerTerminalsShowWhatFits) {
     }
 }
 
+TEST(TerminalRun, AResizedTerminalIsDrawnAgain) {
+    TempDirectory directory;
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("Pausing", 5s));
+    program.waitUntil([](const VirtualTerminal&) { return false; }, 100ms);
+    const auto before = program.bytesReceived();
+    program.resize(30, 100);
+    program.waitUntil([](const VirtualTerminal&) { return false; }, 300ms);
+    EXPECT_GT(program.bytesReceived(), before + 200) << "the banner is sent again";
+    EXPECT_EQ(program.terminal().rowText(1).substr(29, 14), "Cadencer v.2.0");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
 TEST(TerminalRun, TerminationSignalsEndTheRunWithTheTerminalRestored) {
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -201,6 +214,32 @@ TEST(TerminalRun, AMissingInterpreterIsError5AndTheFileIsKept) {
     EXPECT_NE(program.terminal().screenText().find("Unrecoverable error:  5 "), std::string::npos)
         << program.terminal().screenText();
     EXPECT_EQ(readFile("cadencer.cfg"), file);
+}
+
+TEST(TerminalRun, AnEmptyChecklistShowsError62) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", "");
+    PtyProgram program(fastRun(directory.path()));
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_NE(program.terminal().rowText(23).find("Pausing...........Unrecoverable error:  62 "), std::string::npos)
+        << program.terminal().screenText();
+    EXPECT_EQ(readFile("cadencer.cfg"), "");
+    EXPECT_EQ(program.modesNow(), program.modesBefore());
+}
+
+TEST(TerminalRun, EscTypedWhileACommandRunsGoesToTheCommand) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Reads", "read -r key; printf %s $key | od -An -tx1 > key.txt"));
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(22).find('/') == 0; }, 10s))
+        << "the command has started";
+    program.waitUntil([](const VirtualTerminal&) { return false; }, 200ms);
+    program.type("\x1b\r");
+    EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile("key.txt"), " 1b\n");
+    EXPECT_EQ(program.terminal().screenText().find("Termination"), std::string::npos);
+    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994") << "the cycle went on to its end";
 }
 
 TEST(TerminalRun, TwoRunsInOneDirectory) {
