@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "support/checklist_text.h"
 #include "support/pty_program.h"
 #include "support/temp_directory.h"
 
@@ -17,11 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + std::string(80 - text.size(), ' ') + "\"\r\n"; }
-
-std::string dueEntry(const std::string& command) {
-    return "03-01-1994\r\n 7 \r\n" + quoted("Benchmark") + quoted("") + quoted("") + quoted(command);
-}
+std::string dueEntry(const std::string& command) { return entryLines("03-01-1994", " 7 ", "Benchmark", command); }
 
 int welcome() {
     TempDirectory directory;

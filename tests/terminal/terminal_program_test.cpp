@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/checklist_text.h"
 #include "support/pty_program.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
@@ -141,14 +142,6 @@ TEST(TerminalRun, CtrlCIsBreak) {
     program.type("y");
     EXPECT_EQ(program.waitForExit(5s), 0);
     EXPECT_EQ(program.modesNow(), program.modesBefore());
-}
-
-std::string quotedLine(const std::string& text) { return "\"" + text + std::string(80 - text.size(), ' ') + "\"\r\n"; }
-
-std::string entryLines(const std::string& lastRun, const std::string& interval, const std::string& title,
-                       const std::string& command) {
-    return lastRun + "\r\n" + interval + "\r\n" + quotedLine(title) + quotedLine("") + quotedLine("") +
-           quotedLine(command);
 }
 
 TEST(TerminalRun, TheTypicalRunOfTwoEntries) {
