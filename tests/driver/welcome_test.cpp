@@ -101,6 +101,15 @@ TEST(Welcome, APauseAcrossMidnightStillLastsTenSeconds) {
     EXPECT_LT(run.host.now(), 10s + 30ms);
 }
 
+TEST(Welcome, AClockSetBackWhilePausingDoesNotPushTheDotOffTheRow) {
+    WelcomeRun run;
+    run.host.setClockAt(3s, -std::chrono::hours(1));  // as at the end of summer time
+    run.console.clearScreen();
+    EXPECT_NO_THROW(showWelcome(run.console, run.state));
+    EXPECT_EQ(run.console.screen().rowText(24).substr(29, 7), "Pausing");
+    EXPECT_EQ(run.console.screen().cell(24, 48).glyph, U' ') << "no dot beyond column 47";
+}
+
 TEST(Welcome, ThePauseYieldsInsteadOfSpinning) {
     WelcomeRun run;
     run.console.clearScreen();

@@ -22,7 +22,8 @@ WallClock SimHost::wallClock() {
     base.tm_min = start_.minute;
     base.tm_sec = start_.second;
     const long long startHundredths = static_cast<long long>(::timegm(&base)) * 100 + start_.hundredth;
-    const long long hundredths = startHundredths + std::chrono::duration_cast<std::chrono::milliseconds>(now_).count() / 10;
+    const Instant shown = now_ + (now_ >= clockSetAt_ ? Instant(clockShift_) : Instant(0));
+    const long long hundredths = startHundredths + std::chrono::duration_cast<std::chrono::milliseconds>(shown).count() / 10;
     const std::time_t seconds = static_cast<std::time_t>(hundredths / 100);
     std::tm at{};
     ::gmtime_r(&seconds, &at);

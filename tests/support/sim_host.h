@@ -22,6 +22,11 @@ public:
     // A key event that arrives `at` after the start of the virtual clock.
     void keyAt(Instant at, KeyEvent event);
     Instant now() const { return now_; }
+    // From `at` on, the wall clock reads `shift` off (the clock was set).
+    void setClockAt(Instant at, std::chrono::seconds shift) {
+        clockSetAt_ = at;
+        clockShift_ = shift;
+    }
 
     // The model as the terminal last showed it.
     const Screen& shown() const { return shown_; }
@@ -58,6 +63,8 @@ public:
 private:
     WallClock start_;
     Instant now_{0};
+    Instant clockSetAt_ = never;
+    std::chrono::seconds clockShift_{0};
     std::multimap<Instant, KeyEvent> script_;
     Screen shown_;
     int presents_ = 0;
