@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <vector>
 
@@ -109,7 +110,37 @@ public:
         model.moveCursor(cursor.row + 1, cursor.col + 1);
     }
 
+    // Relays typed bytes to the child. Cursor keys are sent again through
+    // the emulator, so that they follow the cursor-key mode the child set
+    // (ESC O A rather than ESC [ A for an editor that asked for it).
+    void relayKeys(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (bytes.size() >= 3 && bytes[0] == '\x1b' && (bytes[1] == '[' || bytes[1] == 'O')) {
+                if (const auto key = cursorKeyOf(bytes[2])) {
+                    vterm_keyboard_key(vterm_, *key, VTERM_MOD_NONE);
+                    bytes.remove_prefix(3);
+                    continue;
+                }
+            }
+            const std::size_t next = std::min(bytes.find('\x1b', 1), bytes.size());
+            writeAll(masterFd_, bytes.substr(0, next));
+            bytes.remove_prefix(next);
+        }
+    }
+
 private:
+    static std::optional<VTermKey> cursorKeyOf(char final) {
+        switch (final) {
+        case 'A': return VTERM_KEY_UP;
+        case 'B': return VTERM_KEY_DOWN;
+        case 'C': return VTERM_KEY_RIGHT;
+        case 'D': return VTERM_KEY_LEFT;
+        case 'H': return VTERM_KEY_HOME;
+        case 'F': return VTERM_KEY_END;
+        default: return std::nullopt;
+        }
+    }
+
     static void reply(const char* bytes, std::size_t length, void* user) {
         writeAll(static_cast<Emulator*>(user)->masterFd_, std::string_view(bytes, length));
     }
@@ -212,7 +243,7 @@ int runOnChildTerminal(const std::string& program, const std::string& commandLin
         if (session.keyboardFd >= 0 && (fds[1].revents & POLLIN)) {
             char buffer[256];
             const ssize_t got = ::read(session.keyboardFd, buffer, sizeof buffer);
-            if (got > 0) writeAll(master, std::string_view(buffer, static_cast<std::size_t>(got)));
+            if (got > 0) emulator.relayKeys(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
         if (unshown && Clock::now() - lastShown >= showInterval) {
             emulator.copyInto(screen);

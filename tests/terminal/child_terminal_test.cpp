@@ -1,7 +1,11 @@
 // The real interpreter on the program's own pseudo-terminal.
 #include "terminal/child_terminal.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "console/console.h"
 #include "support/error_of.h"
@@ -64,6 +68,25 @@ TEST_F(RealCommand, ColoursAreTakenBackAsPcColourNumbers) {
     EXPECT_EQ(screen.cell(22, 4).background, 1) << "ANSI blue is PC colour 1";
     EXPECT_EQ(screen.cell(22, 12).foreground, 0) << "reverse video";
     EXPECT_EQ(screen.cell(22, 12).background, 7);
+}
+
+TEST_F(RealCommand, KeysTypedWhileItRunsReachItAndCursorKeysFollowItsMode) {
+    int keyboard[2];
+    ASSERT_EQ(::pipe(keyboard), 0);
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const char keys[] = "\x1b[Ax\r";
+        [[maybe_unused]] ssize_t ignored = ::write(keyboard[1], keys, sizeof keys - 1);
+    });
+    ChildSession session;
+    session.keyboardFd = keyboard[0];
+    Screen screen;
+    // The command asks for application cursor keys, then reads what comes.
+    runOnChildTerminal("/bin/sh", "printf '\\033[?1h'; head -c 5 | od -An -tx1 > keys.txt", screen, {}, session);
+    typist.join();
+    ::close(keyboard[0]);
+    ::close(keyboard[1]);
+    EXPECT_EQ(readFile("keys.txt"), " 1b 4f 41 78 0a\n") << "ESC O A, x, and the line end";
 }
 
 TEST_F(RealCommand, TheProgramDoesNotWaitForWhatTheCommandLeftBehind) {
