@@ -64,16 +64,38 @@ void Console::drainArrivedKeys() {
     while (auto event = host_.nextKey(now)) record(*event);
 }
 
+// A press of a lock key or Insert toggles its state, unless the terminal
+// reports the lock state itself.
+void Console::noteShiftAndLockState(const KeyEvent& event) {
+    if (event.reportsLocks) {
+        numLock_ = event.numLock;
+        capsLock_ = event.capsLock;
+    }
+    if (event.released) return;
+    switch (event.key) {
+    case Key::CapsLock:
+        if (!event.reportsLocks) capsLock_ = !capsLock_;
+        break;
+    case Key::NumLock:
+        if (!event.reportsLocks) numLock_ = !numLock_;
+        break;
+    case Key::ScrollLock:
+        scrollLock_ = !scrollLock_;
+        break;
+    case Key::Insert:
+        insert_ = !insert_;
+        break;
+    default:
+        break;
+    }
+}
+
 Console::Taken Console::record(const KeyEvent& event) {
     if (event.key == Key::Terminate) {
         terminateRequest_ = true;
         return Taken::Press;
     }
     if (event.released) return Taken::NotAPress;
-    if (event.reportsLocks) {
-        numLock_ = event.numLock;
-        capsLock_ = event.capsLock;
-    }
     if (isBreak(event)) {
         breakRequest_ = true;
         return Taken::Press;
@@ -82,23 +104,15 @@ Console::Taken Console::record(const KeyEvent& event) {
         pauseRequest_ = true;
         return Taken::Press;
     }
+    noteShiftAndLockState(event);
     switch (event.key) {
     case Key::CapsLock:
-        if (!event.reportsLocks) capsLock_ = !capsLock_;
-        return Taken::Press;
     case Key::NumLock:
-        if (!event.reportsLocks) numLock_ = !numLock_;
-        return Taken::Press;
     case Key::ScrollLock:
-        scrollLock_ = !scrollLock_;
-        return Taken::Press;
     case Key::Shift:
     case Key::Ctrl:
     case Key::Alt:
-        return Taken::Press;
-    case Key::Insert:
-        insert_ = !insert_;
-        break;
+        return Taken::Press;  // they only change the shift and lock state
     case Key::PrintScreen:
         if (event.held.ctrl) printerRequest_ = true;
         break;
@@ -143,11 +157,8 @@ void Console::holdForPause() {
         auto event = host_.nextKey(never);
         if (!event) continue;
         if (event->key == Key::Terminate) throw ProgramEnd{};
-        if (event->reportsLocks) {
-            numLock_ = event->numLock;
-            capsLock_ = event->capsLock;
-        }
         if (isBreak(*event) || isResumingKey(*event)) return;  // consumed; Break here only resumes
+        noteShiftAndLockState(*event);
     }
 }
 

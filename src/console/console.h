@@ -78,6 +78,7 @@ public:
 private:
     enum class Taken { Press, NotAPress };
     Taken record(const KeyEvent& event);
+    void noteShiftAndLockState(const KeyEvent& event);
     void drainArrivedKeys();
     void draw(std::string_view text, LineBreak lineBreak);
     void present();

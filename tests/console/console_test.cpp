@@ -296,6 +296,24 @@ TEST(Pause, HoldsUntilAKeyOtherThanShiftOrALockAndConsumesIt) {
     EXPECT_TRUE(console.typeAhead().empty()) << "the resuming key is consumed";
 }
 
+TEST(Pause, ALockKeyPressedWhileHeldStillCounts) {
+    SimHost host;
+    host.keyAt(1s, pauseKey());
+    host.keyAt(2s, lockKey(Key::CapsLock));
+    host.keyAt(3s, character('r'));
+    host.keyAt(4s, escapeKey());
+    Console console(host);
+    int runs = 0;
+    console.defineEscTrap([&runs] { ++runs; });
+    console.armEscTrap();
+    console.sleepSeconds(10);
+    console.pollEvents();
+    console.sleepSeconds(10);
+    console.pollEvents();
+    EXPECT_EQ(runs, 0) << "Caps Lock is on: Esc is an ordinary key";
+    EXPECT_EQ(console.typeAhead().size(), 1u);
+}
+
 TEST(Pause, BreakWhileHeldOnlyResumes) {
     SimHost host;
     host.keyAt(1s, pauseKey());
