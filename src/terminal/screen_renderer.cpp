@@ -31,10 +31,6 @@ std::string ScreenRenderer::moveTo(int row, int column) const {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-std::string ScreenRenderer::attributes(const Cell& cell) const {
-    return "\x1b[" + sgrOf(cell.foreground, cell.background) + "m";
-}
-
 std::string ScreenRenderer::render(const Screen& screen) {
     std::string out;
     const int rows = std::min(screenRows, terminalRows_);
@@ -49,6 +45,12 @@ std::string ScreenRenderer::render(const Screen& screen) {
     int atRow = 0;
     int atColumn = 0;
     std::string currentSgr;
+    auto writeIn = [&](const Cell& cell) {
+        const std::string sgr = sgrOf(cell.foreground, cell.background);
+        if (sgr == currentSgr) return;
+        out += "\x1b[" + sgr + "m";
+        currentSgr = sgr;
+    };
     for (int row = 1; row <= rows && !cellsUnchanged; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = screen.cell(row, column);
@@ -64,11 +66,7 @@ std::string ScreenRenderer::render(const Screen& screen) {
                 ++run;
             }
             if (run >= 8) {
-                const std::string sgr = sgrOf(cell.foreground, cell.background);
-                if (sgr != currentSgr) {
-                    out += "\x1b[" + sgr + "m";
-                    currentSgr = sgr;
-                }
+                writeIn(cell);
                 out += "\x1b[" + std::to_string(run) + "X";
                 for (int k = 0; k < run; ++k) shown_[row - 1][column - 1 + k] = cell;
                 atRow = row;
@@ -76,11 +74,7 @@ std::string ScreenRenderer::render(const Screen& screen) {
                 column += run - 1;
                 continue;
             }
-            const std::string sgr = sgrOf(cell.foreground, cell.background);
-            if (sgr != currentSgr) {
-                out += "\x1b[" + sgr + "m";
-                currentSgr = sgr;
-            }
+            writeIn(cell);
             appendUtf8(out, cell.glyph);
             was = cell;
             atRow = row;

@@ -24,7 +24,6 @@ public:
 
 private:
     std::string moveTo(int row, int column) const;
-    std::string attributes(const Cell& cell) const;
 
     std::array<std::array<Cell, screenColumns>, screenRows> shown_{};
     bool valid_ = false;
