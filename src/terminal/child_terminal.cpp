@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "console/glyphs.h"

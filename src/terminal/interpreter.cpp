@@ -10,6 +10,7 @@
 #include <random>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "console/glyphs.h"
 
@@ -90,7 +91,8 @@ std::string interpreterProgram() {
     return comspec != nullptr ? comspec : "/bin/sh";
 }
 
-int interpretCommandLine(const std::string& commandLine, Screen& screen, const StartInterpreter& start) {
+int interpretCommandLine(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead,
+                         const StartInterpreter& start) {
     // Linux has one file tree: selecting a drive changes nothing.
     if (commandLine.size() == 2) return 0;
     if (commandLine.size() >= 2 && (commandLine[0] == 'c' || commandLine[0] == 'C') &&
@@ -98,7 +100,8 @@ int interpretCommandLine(const std::string& commandLine, Screen& screen, const S
         carryOutDirectoryLine(std::string_view(commandLine).substr(2), screen))
         return 0;
     if (commandLine.size() > longestInterpretedLine) return cannotStart;
-    return start(interpreterProgram(), commandLine);
+    const TypeAhead keys = std::exchange(typeAhead, TypeAhead{});
+    return start(interpreterProgram(), commandLine, keys);
 }
 
 }  // namespace cadencer

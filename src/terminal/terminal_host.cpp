@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 #include <csignal>
 #include <cstring>
 
@@ -254,10 +253,10 @@ int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, Typ
     };
     // The child's terminal shows the keys in the cooked modes it expects;
     // ours stay raw, so what is typed is relayed as it comes.
-    const int result = interpretCommandLine(commandLine, screen, [&](const std::string& program, const std::string& line) {
-        const TypeAhead given = std::exchange(typeAhead, TypeAhead{});
-        return runOnChildTerminal(program, line, screen, given, session);
-    });
+    const int result = interpretCommandLine(
+        commandLine, screen, typeAhead, [&](const std::string& program, const std::string& line, const TypeAhead& keys) {
+            return runOnChildTerminal(program, line, screen, keys, session);
+        });
     // Nothing typed or signalled for Break while the command ran is the console's.
     interruptSignal = 0;
     return result;

@@ -1,7 +1,6 @@
 #include "support/sim_host.h"
 
 #include <ctime>
-#include <utility>
 #include <stdexcept>
 
 #include "terminal/child_terminal.h"
@@ -53,11 +52,12 @@ void SimHost::present(const Screen& screen) {
 int SimHost::runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) {
     commandLines.push_back(commandLine);
     if (beforeCommand && beforeCommand(commandLine)) return 0;
-    return interpretCommandLine(commandLine, screen, [&](const std::string& program, const std::string& line) {
+    return interpretCommandLine(commandLine, screen, typeAhead,
+                                [&](const std::string& program, const std::string& line, const TypeAhead& keys) {
         interpreterLines.push_back(line);
-        typeAheadGiven.push_back(std::exchange(typeAhead, TypeAhead{}));
+        typeAheadGiven.push_back(keys);
         now_ += commandDuration;
-        if (realInterpreter) return runOnChildTerminal(program, line, screen, typeAheadGiven.back(), ChildSession{});
+        if (realInterpreter) return runOnChildTerminal(program, line, screen, keys, ChildSession{});
         return interpreter ? interpreter(program, line, screen) : 0;
     });
 }

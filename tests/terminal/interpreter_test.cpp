@@ -16,12 +16,17 @@ using namespace testing;
 struct Interpreter : ::testing::Test {
     TempDirectory directory;
     Screen screen;
+    TypeAhead typeAhead;
     std::vector<std::string> started;  // program and line of every start
+    std::vector<TypeAhead> keysGiven;
     int interpret(const std::string& line) {
-        return interpretCommandLine(line, screen, [this](const std::string& program, const std::string& commandLine) {
-            started.push_back(program + " -c " + commandLine);
-            return 0;
-        });
+        return interpretCommandLine(
+            line, screen, typeAhead,
+            [this](const std::string& program, const std::string& commandLine, const TypeAhead& keys) {
+                started.push_back(program + " -c " + commandLine);
+                keysGiven.push_back(keys);
+                return 0;
+            });
     }
     std::string here() const { return std::filesystem::current_path().string(); }
 };
@@ -98,6 +103,18 @@ TEST_F(Interpreter, EveryOtherLineStartsTheInterpreter) {
     interpret("echo again");
     ::unsetenv("COMSPEC");
     EXPECT_EQ(started.back(), "/bin/bash -c echo again");
+}
+
+TEST_F(Interpreter, OnlyALineThatStartsTheInterpreterTakesTheTypeAhead) {
+    typeAhead = {"y", "\r"};
+    interpret("C:");
+    interpret("cd ");
+    interpret("cd > temp.dat");
+    EXPECT_EQ(typeAhead, (TypeAhead{"y", "\r"}));
+    interpret("read answer");
+    ASSERT_EQ(keysGiven.size(), 1u);
+    EXPECT_EQ(keysGiven[0], (TypeAhead{"y", "\r"}));
+    EXPECT_TRUE(typeAhead.empty()) << "what the command did not read is gone";
 }
 
 TEST_F(Interpreter, TheLimitOf124CharactersGuardsOnlyLinesThatStartIt) {
