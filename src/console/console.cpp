@@ -50,7 +50,7 @@ long waitTicks(long seconds) {
     return 18 * seconds + seconds / 5 + (fifths >= 3 ? 1 : 0);
 }
 
-Console::Console(Host& host) : host_(host) {}
+Console::Console(Host& host) : host_(host), encoding_(host.textEncoding()) {}
 
 Console::~Console() {
     if (printerOn_) host_.stopPrinter();
@@ -217,7 +217,7 @@ void Console::setColor(int foreground, int background) {
 }
 
 void Console::draw(std::string_view text, LineBreak lineBreak) {
-    screen_.print(decodeText(text), lineBreak == LineBreak::Yes);
+    screen_.print(decodeText(text, encoding_), lineBreak == LineBreak::Yes);
     if (printerOn_) {
         host_.printerWrite(text);
         if (lineBreak == LineBreak::Yes) host_.printerWrite("\r\n");

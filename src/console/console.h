@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/esc_trap.h"
+#include "console/glyphs.h"
 #include "console/host.h"
 #include "console/screen.h"
 
@@ -90,6 +91,7 @@ private:
     void waitUntil(Instant deadline, EndOnKey endOnKey);
 
     Host& host_;
+    TextEncoding encoding_;  // how printed bytes become characters
     Screen screen_;
     TypeAhead typeAhead_;
     EscTrap trap_;

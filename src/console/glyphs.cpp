@@ -1,10 +1,27 @@
 #include "console/glyphs.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 namespace cadencer {
 namespace {
+
+struct CharacterRange {
+    char32_t first;
+    char32_t last;
+};
+
+#include "console/character_widths.inc"
+
+// The ranges are sorted and do not overlap.
+template <std::size_t count>
+bool inRanges(const CharacterRange (&ranges)[count], char32_t character) {
+    const auto* end = ranges + count;
+    const auto* found = std::lower_bound(ranges, end, character,
+                                         [](const CharacterRange& range, char32_t c) { return range.last < c; });
+    return found != end && found->first <= character;
+}
 
 // Code page 437: 1 to 31 and 127 in their IBM graphics forms, 128 to 255 as
 // in Unicode's mapping table for the code page.
@@ -63,14 +80,29 @@ char32_t cp437Glyph(unsigned char byte) {
     return highGlyphs[byte - 0x80u];
 }
 
-std::u32string decodeText(std::string_view bytes) {
+std::u32string decodeText(std::string_view bytes, const TextEncoding& encoding) {
     std::u32string glyphs;
-    if (auto decoded = decodeUtf8(bytes)) {
+    if (!encoding.utf8) {
+        for (char byte : bytes) {
+            const auto code = static_cast<unsigned char>(byte);
+            const char32_t own = code < 0x80 ? 0 : encoding.upperHalf[code - 0x80u];
+            glyphs.push_back(own != 0 ? shownGlyph(own) : cp437Glyph(code));
+        }
+    } else if (auto decoded = decodeUtf8(bytes)) {
         for (char32_t character : *decoded) glyphs.push_back(shownGlyph(character));
     } else {
         for (char byte : bytes) glyphs.push_back(cp437Glyph(static_cast<unsigned char>(byte)));
     }
     return glyphs;
+}
+
+std::u32string decodeText(std::string_view bytes) { return decodeText(bytes, TextEncoding{}); }
+
+int cellWidth(char32_t character) {
+    if (character < 0x300) return 1;
+    if (inRanges(zeroWidth, character)) return 0;
+    if (character >= 0x1100 && inRanges(doubleWidth, character)) return 2;
+    return 1;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -1,18 +1,36 @@
-// How the bytes of a printed text become the characters shown in screen cells.
+// How the bytes of a printed text become the characters shown in screen
+// cells, and how many cells a character takes.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace cadencer {
 
-// A text that is valid UTF-8 is decoded, one cell per character; any other
-// text takes one cell per byte, shown as its code page 437 glyph. Control
-// characters are shown as the code page 437 graphics, NUL as a blank.
-std::u32string decodeText(std::string_view bytes);
+// The character set of the terminal: UTF-8, or one of 8 bits whose bytes
+// 128 to 255 stand for the characters of a table (0 where a byte is none,
+// or is a control).
+struct TextEncoding {
+    bool utf8 = true;
+    std::array<char32_t, 128> upperHalf{};
+};
+
+// On a UTF-8 terminal a text that is valid UTF-8 is decoded; any other text
+// takes one character per byte, shown as its code page 437 glyph. On an
+// 8-bit terminal every byte is the terminal's own character, or its code
+// page 437 glyph where the terminal has none. Control characters are shown
+// as the code page 437 graphics, NUL as a blank. Combining marks stay in
+// the text; the screen puts them with the character before them.
+std::u32string decodeText(std::string_view bytes, const TextEncoding& encoding);
+std::u32string decodeText(std::string_view bytes);  // on a UTF-8 terminal
 
 // The code page 437 glyph of one byte.
 char32_t cp437Glyph(unsigned char byte);
+
+// Cells a character takes: 0 for a combining mark or a format character,
+// 2 for an East Asian wide or fullwidth one, else 1.
+int cellWidth(char32_t character);
 
 void appendUtf8(std::string& out, char32_t character);
 

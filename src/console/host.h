@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/glyphs.h"
 #include "console/key_event.h"
 #include "console/screen.h"
 
@@ -47,6 +48,9 @@ public:
     // without one leaves it. Returns 0, or the error number when the
     // interpreter could not be started.
     virtual int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) = 0;
+    // The character set of the screen: how the bytes of printed texts are
+    // shown. UTF-8 unless the host knows better.
+    virtual TextEncoding textEncoding() { return TextEncoding{}; }
     // The printer for echoing screen output; start returns false when there is none.
     virtual bool startPrinter() = 0;
     virtual void printerWrite(std::string_view bytes) = 0;

@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "console/glyphs.h"
@@ -10,7 +11,13 @@ Screen::Screen() { clear(); }
 
 std::string Screen::rowText(int row) const {
     std::string text;
-    for (int column = 1; column <= screenColumns; ++column) appendUtf8(text, cell(row, column).glyph);
+    for (int column = 1; column <= screenColumns; ++column) {
+        const Cell& shown = cell(row, column);
+        if (shown.isRightHalf()) continue;
+        appendUtf8(text, shown.glyph);
+        for (char32_t mark : shown.marks)
+            if (mark != 0) appendUtf8(text, mark);
+    }
     return text;
 }
 
@@ -31,14 +38,56 @@ void Screen::moveCursor(int row, int column) {
 
 void Screen::print(const std::u32string& glyphs, bool lineBreakAfter) {
     const int room = cursorColumn_ > screenColumns ? 0 : screenColumns + 1 - cursorColumn_;
-    if (static_cast<int>(glyphs.size()) > room && cursorColumn_ != 1) lineBreak();
+    int length = 0;
+    for (char32_t glyph : glyphs) length += cellWidth(glyph);
+    if (length > room && cursorColumn_ != 1) lineBreak();
     for (char32_t glyph : glyphs) {
-        if (cursorColumn_ > screenColumns) lineBreak();
-        put(cursorRow_, cursorColumn_, Cell{glyph, colors_.foreground, colors_.background});
+        const int width = cellWidth(glyph);
+        if (width == 0 && cursorColumn_ > 1) {
+            addMark(glyph);
+            continue;
+        }
+        const Cell written{width == 0 ? U' ' : glyph, colors_.foreground, colors_.background,
+                           {width == 0 ? glyph : 0, 0}};
+        if (cursorColumn_ + std::max(width, 1) - 1 > screenColumns) lineBreak();
+        splitWide(cursorRow_, cursorColumn_);
+        if (width == 2) splitWide(cursorRow_, cursorColumn_ + 1);
+        put(cursorRow_, cursorColumn_, written);
         ++cursorColumn_;
+        if (width == 2) {
+            put(cursorRow_, cursorColumn_, Cell{rightHalf, colors_.foreground, colors_.background});
+            ++cursorColumn_;
+        }
     }
     if (lineBreakAfter) lineBreak();
     touch();
+}
+
+// A mark goes on the character left of the cursor; one that finds nothing
+// there stands on a blank of its own (handled by print).
+void Screen::addMark(char32_t mark) {
+    int column = std::min(cursorColumn_, screenColumns + 1) - 1;
+    if (cell(cursorRow_, column).isRightHalf() && column > 1) --column;
+    Cell marked = cell(cursorRow_, column);
+    for (char32_t& slot : marked.marks) {
+        if (slot != 0) continue;
+        slot = mark;
+        put(cursorRow_, column, marked);
+        return;
+    }
+    // A cell keeps only its first marks.
+}
+
+void Screen::splitWide(int row, int column) {
+    Cell& here = cells_[row - 1][column - 1];
+    if (here.isRightHalf() && column > 1) {
+        Cell& left = cells_[row - 1][column - 2];
+        put(row, column - 1, Cell{U' ', left.foreground, left.background});
+    }
+    if (column < screenColumns) {
+        Cell& right = cells_[row - 1][column];
+        if (right.isRightHalf()) put(row, column + 1, Cell{U' ', right.foreground, right.background});
+    }
 }
 
 void Screen::lineBreak() {

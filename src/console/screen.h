@@ -12,11 +12,17 @@ constexpr int screenColumns = 80;
 // Rows 1 to 24 scroll; row 25 never moves.
 constexpr int scrollBottomRow = 24;
 
+// The glyph of the right half of a wide character: the cell before it holds
+// the character.
+constexpr char32_t rightHalf = 0;
+
 struct Cell {
     char32_t glyph = U' ';  // what the cell shows, as a Unicode character
     int foreground = 7;     // 0 to 31; 16 and up blink
     int background = 0;     // 0 to 15; 8 and up show as n - 8
+    std::array<char32_t, 2> marks{};  // combining marks on the glyph, 0 where none
     bool operator==(const Cell&) const = default;
+    bool isRightHalf() const { return glyph == rightHalf; }
 };
 
 struct Colors {
@@ -35,7 +41,8 @@ public:
     int cursorColumn() const { return cursorColumn_; }
     bool cursorVisible() const { return cursorVisible_; }
     Colors colors() const { return colors_; }
-    // The characters of one row as UTF-8, trailing blanks included.
+    // The characters of one row as UTF-8, trailing blanks included; a wide
+    // character stands for both its cells.
     std::string rowText(int row) const;
 
     // These check nothing: the console validates arguments before calling them.
@@ -43,11 +50,14 @@ public:
     void moveCursor(int row, int column);
     void setCursorVisible(bool visible) { cursorVisible_ = visible; }
     void setColors(Colors colors) { colors_ = colors; }
-    // Writes glyphs by the placement rules, then a line break if asked.
+    // Writes glyphs by the placement rules, then a line break if asked. A
+    // wide character takes two cells and starts a new row where only one is
+    // left; a combining mark goes with the character before it.
     void print(const std::u32string& glyphs, bool lineBreak);
     void lineBreak();
-    // Places one glyph at the cursor without any placement rule (used to copy
-    // a child's terminal back into the model).
+    // Places one cell as it is, without any placement rule (used to copy a
+    // child's terminal back into the model); the caller keeps wide
+    // characters whole.
     void setCell(int row, int column, Cell cell);
 
     // Incremented on every change, so a host can skip presenting an unchanged
@@ -63,6 +73,10 @@ private:
         ++cellsVersion_;
     }
     void put(int row, int column, Cell value);
+    // Blanks what would be left of a wide character that the cell at
+    // (row, column) is about to cover one half of.
+    void splitWide(int row, int column);
+    void addMark(char32_t mark);
 
     std::array<std::array<Cell, screenColumns>, screenRows> cells_;
     int cursorRow_ = 1;

@@ -19,6 +19,7 @@
 #include "console/glyphs.h"
 #include "terminal/ansi_colors.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/terminal_charset.h"
 
 namespace cadencer {
 namespace {
@@ -49,7 +50,10 @@ void writeAll(int fd, std::string_view bytes) {
 // The emulator of the child's terminal, holding the screen model while the child runs.
 class Emulator {
 public:
-    explicit Emulator(int masterFd) : masterFd_(masterFd), vterm_(vterm_new(screenRows, screenColumns)) {
+    Emulator(int masterFd, const TextEncoding& encoding)
+        : masterFd_(masterFd), charset_(encoding), vterm_(vterm_new(screenRows, screenColumns)) {
+        // Output in an 8-bit character set is decoded before the emulator
+        // reads it, so the emulator always reads UTF-8.
         vterm_set_utf8(vterm_, 1);
         vterm_output_set_callback(vterm_, &Emulator::reply, this);
         screen_ = vterm_obtain_screen(vterm_);
@@ -63,7 +67,17 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    void feed(std::string_view bytes) {
+    void feed(std::string_view output) {
+        std::string decoded;
+        std::string_view bytes = output;
+        if (!charset_.encoding().utf8) {
+            charset_.decodeOutput(output, decoded);
+            bytes = decoded;
+        }
+        feedUtf8(bytes);
+    }
+
+    void feedUtf8(std::string_view bytes) {
         while (!bytes.empty()) {
             const std::size_t length = std::min(bytes.size(), feedChunk);
             vterm_input_write(vterm_, bytes.data(), length);
@@ -71,33 +85,51 @@ public:
         }
     }
 
-    // libvterm has no call to set a cell: the model is loaded by painting it.
+    // libvterm has no call to set a cell: the model is loaded by painting
+    // it. After a character beyond ASCII the next cell is addressed anew, so
+    // a width libvterm sees otherwise cannot shift the rest of the row.
     void load(const Screen& model) {
         std::string paint;
         std::string sgr;
         for (int row = 1; row <= screenRows; ++row) {
             paint += "\x1b[" + std::to_string(row) + ";1H";
+            bool placed = true;
             for (int column = 1; column <= screenColumns; ++column) {
                 const Cell& cell = model.cell(row, column);
+                if (cell.isRightHalf()) continue;
+                if (!placed) paint += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
                 const std::string cellSgr = sgrOf(cell.foreground, cell.background);
                 if (cellSgr != sgr) paint += "\x1b[" + cellSgr + "m";
                 sgr = cellSgr;
                 appendUtf8(paint, cell.glyph);
+                for (char32_t mark : cell.marks)
+                    if (mark != 0) appendUtf8(paint, mark);
+                placed = cell.glyph < 0x80 && cell.marks[0] == 0;
             }
         }
         const int column = std::min(model.cursorColumn(), screenColumns);
         paint += "\x1b[0m\x1b[" + std::to_string(model.cursorRow()) + ";" + std::to_string(column) + "H";
-        feed(paint);
+        feedUtf8(paint);
     }
 
+    // Wide characters come back with their right halves, combining marks
+    // with their base, as far as a model cell holds them.
     void copyInto(Screen& model) {
         for (int row = 1; row <= screenRows; ++row) {
+            int previousWidth = 1;
             for (int column = 1; column <= screenColumns; ++column) {
                 VTermScreenCell cell{};
                 vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
                 Cell copied;
                 const uint32_t glyph = cell.chars[0];
-                copied.glyph = glyph == 0 || glyph == 0xffffffffu ? U' ' : static_cast<char32_t>(glyph);
+                if (glyph == 0xffffffffu && previousWidth == 2) {
+                    copied.glyph = rightHalf;
+                } else {
+                    copied.glyph = glyph == 0 || glyph == 0xffffffffu ? U' ' : static_cast<char32_t>(glyph);
+                    for (std::size_t k = 0; k < copied.marks.size() && cell.chars[k + 1] != 0; ++k)
+                        copied.marks[k] = static_cast<char32_t>(cell.chars[k + 1]);
+                }
+                previousWidth = glyph == 0xffffffffu ? 1 : cell.width;
                 copied.foreground = nearest(cell.fg, 7);
                 copied.background = nearest(cell.bg, 0);
                 if (cell.attrs.reverse) std::swap(copied.foreground, copied.background);
@@ -168,6 +200,7 @@ private:
     }
 
     int masterFd_;
+    TerminalCharset charset_;
     VTerm* vterm_;
     VTermScreen* screen_ = nullptr;
     std::array<VTermColor, 16> palette_{};
@@ -222,7 +255,7 @@ int runOnChildTerminal(const std::string& program, const std::string& commandLin
     }
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
 
-    Emulator emulator(master);
+    Emulator emulator(master, session.encoding);
     emulator.load(screen);
     for (const std::string& key : typeAhead) writeAll(master, key);
 

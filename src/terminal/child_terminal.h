@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "console/glyphs.h"
 #include "console/host.h"
 #include "console/screen.h"
 
@@ -20,6 +21,8 @@ struct ChildSession {
     std::function<void(const Screen&)> show;
     // Asked after every wake-up: true ends the child and the wait.
     std::function<bool()> shouldEnd;
+    // The character set the child writes in: the terminal's.
+    TextEncoding encoding;
 };
 
 // Starts `program -c commandLine`, writes the type-ahead into its terminal

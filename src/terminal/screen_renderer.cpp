@@ -2,22 +2,41 @@
 
 #include <algorithm>
 
-#include "console/glyphs.h"
 #include "terminal/ansi_colors.h"
 
 namespace cadencer {
+namespace {
+
+// Blanks erased with one sequence rather than written; shorter runs cost
+// fewer bytes written out, counting the move that follows an erase.
+constexpr int eraseRunMinimum = 8;
+// A cell no model cell equals, for what the terminal is not known to show.
+constexpr Cell unknownCell{U'\uffff', -1, -1};
+
+std::string foregroundParameter(int foreground) {
+    const int ansi = swapPcAndAnsiColor(foreground % 16);
+    return std::to_string(ansi < 8 ? 30 + ansi : 90 + ansi - 8);
+}
+
+std::string backgroundParameter(int background) { return std::to_string(40 + swapPcAndAnsiColor(background % 8)); }
+
+bool isPlainBlank(const Cell& cell) { return cell.glyph == U' ' && cell.marks[0] == 0; }
+
+// Whether a terminal surely moves its cursor by exactly the cells the model
+// gives the character: below U+1100 and in the box and block characters
+// terminals agree; wide and emoji widths differ between them.
+bool widthIsSure(const Cell& cell) {
+    return cell.marks[0] == 0 && (cell.glyph < 0x1100 || (cell.glyph >= 0x2500 && cell.glyph < 0x25a0));
+}
+
+void appendNumber(std::string& out, int number) { out += std::to_string(number); }
+
+}  // namespace
 
 std::string sgrOf(int foreground, int background) {
     std::string sgr = "0";
-    if (foreground >= 16) {
-        sgr += ";5";  // blink
-        foreground -= 16;
-    }
-    const int ansiForeground = swapPcAndAnsiColor(foreground);
-    sgr += ';';
-    sgr += std::to_string(ansiForeground < 8 ? 30 + ansiForeground : 90 + ansiForeground - 8);
-    sgr += ';';
-    sgr += std::to_string(40 + swapPcAndAnsiColor(background % 8));
+    if (foreground >= 16) sgr += ";5";  // blink
+    sgr += ';' + foregroundParameter(foreground) + ';' + backgroundParameter(background);
     return sgr;
 }
 
@@ -27,8 +46,101 @@ void ScreenRenderer::setTerminalSize(int rows, int columns) {
     terminalColumns_ = columns;
 }
 
-std::string ScreenRenderer::moveTo(int row, int column) const {
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+bool ScreenRenderer::fitsWithoutClearing() const {
+    return terminalRows_ <= screenRows && terminalColumns_ <= screenColumns;
+}
+
+// The shortest way from where the terminal's cursor stands: nothing, the
+// unchanged cells in between written again, a move along the row, a new
+// line, or an absolute position.
+void ScreenRenderer::moveTo(std::string& out, const Screen& screen, int row, int column) {
+    if (atRow_ == row && atColumn_ == column) return;
+    if (atRow_ == row && atColumn_ > 0) {
+        if (column > atColumn_) {
+            const int gap = column - atColumn_;
+            const std::string forward = gap == 1 ? "\x1b[C" : "\x1b[" + std::to_string(gap) + "C";
+            if (gap <= static_cast<int>(forward.size())) {
+                std::string again;
+                bool plain = true;
+                for (int at = atColumn_; at < column && plain; ++at) {
+                    const Cell& cell = screen.cell(row, at);
+                    const Pen cellPen{cell.foreground % 16, cell.background % 8, cell.foreground >= 16};
+                    plain = TerminalCharset::isPlain(cell.glyph) && cell.marks[0] == 0 && cellPen == pen_;
+                    again.push_back(static_cast<char>(cell.glyph));
+                }
+                if (plain) {
+                    out += again;
+                    atColumn_ = column;
+                    return;
+                }
+            }
+            out += forward;
+            atColumn_ = column;
+            return;
+        }
+        if (column == 1) {
+            out += '\r';
+            atColumn_ = 1;
+            return;
+        }
+    }
+    if (atRow_ > 0 && row == atRow_ + 1 && column == 1 && row <= terminalRows_) {
+        out += "\r\n";
+    } else {
+        out += "\x1b[";
+        if (row != 1 || column != 1) appendNumber(out, row);
+        if (column != 1) {
+            out += ';';
+            appendNumber(out, column);
+        }
+        out += 'H';
+    }
+    atRow_ = row;
+    atColumn_ = column;
+}
+
+// Only the parameters that change, unless blinking stops, which needs a reset.
+void ScreenRenderer::writeIn(std::string& out, const Cell& cell) {
+    const Pen wanted{cell.foreground % 16, cell.background % 8, cell.foreground >= 16};
+    if (wanted == pen_) return;
+    const bool reset = pen_.foreground < 0 || (pen_.blink && !wanted.blink);
+    std::string parameters = reset ? "0" : "";
+    auto add = [&](const std::string& parameter) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += parameter;
+    };
+    if (wanted.blink && (reset || !pen_.blink)) add("5");
+    if (reset || wanted.foreground != pen_.foreground) add(foregroundParameter(wanted.foreground));
+    if (reset || wanted.background != pen_.background) add(backgroundParameter(wanted.background));
+    out += "\x1b[" + parameters + "m";
+    pen_ = wanted;
+}
+
+int ScreenRenderer::drawCell(std::string& out, const Screen& screen, int row, int column) {
+    const Cell& cell = screen.cell(row, column);
+    const bool wide = column < screenColumns && screen.cell(row, column + 1).isRightHalf();
+    const int cells = wide ? 2 : 1;
+    moveTo(out, screen, row, column);
+    writeIn(out, cell);
+    if (wide && column == terminalColumns_) {
+        // Half a wide character does not fit: the terminal would start a new row.
+        out += ' ';
+    } else if (wide && !charset_.encoding().utf8) {
+        charset_.append(out, cell.glyph);
+        out += ' ';
+    } else {
+        charset_.append(out, cell.glyph);
+        if (charset_.encoding().utf8)
+            for (char32_t mark : cell.marks)
+                if (mark != 0) appendUtf8(out, mark);
+    }
+    for (int k = 0; k < cells; ++k) shown_[row - 1][column - 1 + k] = screen.cell(row, column + k);
+    const int next = column + cells;
+    if (!widthIsSure(cell) && charset_.encoding().utf8)
+        atRow_ = atColumn_ = 0;
+    else
+        atColumn_ = next > terminalColumns_ ? 0 : next;
+    return cells;
 }
 
 std::string ScreenRenderer::render(const Screen& screen) {
@@ -38,63 +150,62 @@ std::string ScreenRenderer::render(const Screen& screen) {
     const bool cellsUnchanged = valid_ && lastScreen_ == &screen && lastCellsVersion_ == screen.cellsVersion();
     lastScreen_ = &screen;
     lastCellsVersion_ = screen.cellsVersion();
-    if (!valid_) out += "\x1b[0m\x1b[H\x1b[2J";
+    if (!valid_) {
+        // A terminal no larger than the model is cleared in its blank colours
+        // (7 on 0) at once; on a larger one the rest stays in its own.
+        pen_ = Pen{};
+        if (fitsWithoutClearing()) {
+            writeIn(out, Cell{});
+            for (auto& row : shown_) row.fill(Cell{});
+        } else {
+            out += "\x1b[0m";
+            for (auto& row : shown_) row.fill(unknownCell);
+        }
+        out += "\x1b[H\x1b[2J";
+        atRow_ = atColumn_ = 1;
+    }
 
-    // Where the terminal's cursor stands and which colours it writes in, as
-    // far as known; after the last column of a row the position is unknown.
-    int atRow = 0;
-    int atColumn = 0;
-    std::string currentSgr;
-    auto writeIn = [&](const Cell& cell) {
-        const std::string sgr = sgrOf(cell.foreground, cell.background);
-        if (sgr == currentSgr) return;
-        out += "\x1b[" + sgr + "m";
-        currentSgr = sgr;
-    };
     for (int row = 1; row <= rows && !cellsUnchanged; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = screen.cell(row, column);
-            Cell& was = shown_[row - 1][column - 1];
-            if (valid_ && cell == was) continue;
-            if (atRow != row || atColumn != column) out += moveTo(row, column);
-            // A run of blanks to draw is erased in one sequence, which fills
-            // with the current background.
-            int run = 1;
-            while (cell.glyph == U' ' && column + run <= columns) {
-                const Cell& next = screen.cell(row, column + run);
-                if (!(next == cell) || (valid_ && next == shown_[row - 1][column + run - 1])) break;
-                ++run;
-            }
-            if (run >= 8) {
-                writeIn(cell);
-                out += "\x1b[" + std::to_string(run) + "X";
-                for (int k = 0; k < run; ++k) shown_[row - 1][column - 1 + k] = cell;
-                atRow = row;
-                atColumn = column;  // erasing does not move the cursor
-                column += run - 1;
+            if (cell == shown_[row - 1][column - 1]) continue;
+            // A changed right half is drawn with its character.
+            if (cell.isRightHalf() && column > 1 && !screen.cell(row, column - 1).isRightHalf()) {
+                drawCell(out, screen, row, column - 1);
                 continue;
             }
-            writeIn(cell);
-            appendUtf8(out, cell.glyph);
-            was = cell;
-            atRow = row;
-            atColumn = column == terminalColumns_ ? 0 : column + 1;
+            // A run of blanks to draw is erased in one sequence, which fills
+            // with the current background; one that reaches the end of the
+            // terminal's row is erased to its end.
+            int run = 1;
+            while (isPlainBlank(cell) && column + run <= columns) {
+                const Cell& next = screen.cell(row, column + run);
+                if (!(next == cell) || next == shown_[row - 1][column + run - 1]) break;
+                ++run;
+            }
+            if (run >= eraseRunMinimum) {
+                moveTo(out, screen, row, column);
+                writeIn(out, cell);
+                const bool toEnd = column + run - 1 == terminalColumns_;
+                out += toEnd ? "\x1b[K" : "\x1b[" + std::to_string(run) + "X";
+                for (int k = 0; k < run; ++k) shown_[row - 1][column - 1 + k] = cell;
+                column += run - 1;  // erasing does not move the cursor
+                continue;
+            }
+            column += drawCell(out, screen, row, column) - 1;
         }
     }
-    if (!currentSgr.empty()) out += "\x1b[0m";
     valid_ = true;
 
     modelCursorRow_ = screen.cursorRow();
     modelCursorColumn_ = screen.cursorColumn();
     const bool visible = screen.cursorVisible();
-    const int cursorRow = std::min(screen.cursorRow(), terminalRows_);
-    const int cursorColumn = std::min({screen.cursorColumn(), screenColumns, terminalColumns_});
     // A hidden cursor is not placed: where it stands shows nothing, and the
     // end of the run places it (restore).
-    if (visible && (!out.empty() || cursorRow != cursorRow_ || cursorColumn != cursorColumn_ || !cursorShown_)) {
-        out += moveTo(cursorRow, cursorColumn);
-        cursorRow_ = cursorRow;
-        cursorColumn_ = cursorColumn;
+    if (visible) {
+        const int cursorRow = std::min(screen.cursorRow(), terminalRows_);
+        const int cursorColumn = std::min({screen.cursorColumn(), screenColumns, terminalColumns_});
+        moveTo(out, screen, cursorRow, cursorColumn);
     }
     if (visible != cursorShown_) {
         out += visible ? "\x1b[?25h" : "\x1b[?25l";
@@ -104,10 +215,9 @@ std::string ScreenRenderer::render(const Screen& screen) {
 }
 
 std::string ScreenRenderer::restore() const {
-    return "\x1b[0m" +
-           moveTo(std::min(modelCursorRow_, terminalRows_),
-                  std::min({modelCursorColumn_, screenColumns, terminalColumns_})) +
-           "\x1b[?25h";
+    const int row = std::min(modelCursorRow_, terminalRows_);
+    const int column = std::min({modelCursorColumn_, screenColumns, terminalColumns_});
+    return "\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[?25h";
 }
 
 }  // namespace cadencer

@@ -15,6 +15,7 @@
 
 #include "terminal/child_terminal.h"
 #include "terminal/interpreter.h"
+#include "terminal/terminal_charset.h"
 
 extern char** environ;
 
@@ -93,7 +94,8 @@ void drainWakePipe() {
 
 }  // namespace
 
-TerminalHost::TerminalHost() {
+TerminalHost::TerminalHost() : encoding_(localeEncoding()) {
+    renderer_.setEncoding(encoding_);
     ::tcgetattr(STDIN_FILENO, &original_);
     crashModes = original_;
     crashModesSaved = 1;
@@ -246,6 +248,7 @@ int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, Typ
     ChildSession session;
     session.keyboardFd = STDIN_FILENO;
     session.wakeFd = wakePipe[0];
+    session.encoding = encoding_;
     session.show = [this](const Screen& shown) { present(shown); };
     session.shouldEnd = [this] {
         drainWakePipe();

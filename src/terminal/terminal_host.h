@@ -33,6 +33,8 @@ public:
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
     void stopPrinter() override;
+    // The character set of the locale the program was started in.
+    TextEncoding textEncoding() override { return encoding_; }
 
     // The bytes written to the terminal so far.
     unsigned long long bytesWritten() const { return bytesWritten_; }
@@ -43,6 +45,7 @@ private:
     bool readKeyboard();
     void takeSignals(const Screen* screen);
 
+    TextEncoding encoding_;
     termios original_{};
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;

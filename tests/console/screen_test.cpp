@@ -115,5 +115,95 @@ TEST(ScreenColors, TextTakesTheCurrentColoursAndOldCellsKeepTheirs) {
     EXPECT_TRUE(testing::cellColors(screen, 1, 3, 4, 0, 7));
 }
 
+TEST(ScreenWide, AWideCharacterTakesTwoCellsAndItsRightHalf) {
+    Screen screen;
+    screen.print(decodeText("日本語 backup | marker"), false);
+    EXPECT_EQ(screen.rowText(1), row80("日本語 backup | marker"));
+    EXPECT_EQ(screen.cell(1, 1).glyph, U'日');
+    EXPECT_TRUE(screen.cell(1, 2).isRightHalf());
+    EXPECT_EQ(screen.cell(1, 7).glyph, U' ');
+    EXPECT_EQ(screen.cell(1, 8).glyph, U'b');
+    EXPECT_EQ(screen.cursorColumn(), 23);
+}
+
+TEST(ScreenWide, PlacementCountsCellsNotCharacters) {
+    struct Case {
+        const char* name;
+        int column;
+        std::string text;
+        int textRow;
+        int textColumn;
+        int expectedRow;
+        int expectedColumn;
+    };
+    const Case cases[] = {
+        {"three wide characters fill six cells", 1, "日本語", 5, 1, 5, 7},
+        {"six cells from column 75 fit", 75, "日本語", 5, 75, 5, 81},
+        {"six cells from column 76 start a new row", 76, "日本語", 6, 1, 6, 7},
+        {"marks take no room: five cells from column 76 fit", 76, "e\xcc\x81" "e\xcc\x81" "abc", 5, 76, 5, 81},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen;
+        screen.moveCursor(5, c.column);
+        screen.print(decodeText(c.text), false);
+        EXPECT_NE(screen.cell(c.textRow, c.textColumn).glyph, U' ');
+        EXPECT_EQ(screen.cursorRow(), c.expectedRow);
+        EXPECT_EQ(screen.cursorColumn(), c.expectedColumn);
+    }
+}
+
+TEST(ScreenWide, AWideCharacterThatMeetsColumn80StartsTheNextRow) {
+    Screen screen;
+    screen.moveCursor(3, 1);
+    screen.print(decodeText(std::string(79, 'x')), false);
+    screen.print(decodeText("日"), false);
+    EXPECT_EQ(screen.rowText(3), row80(std::string(79, 'x')));
+    EXPECT_EQ(screen.rowText(4), row80("日"));
+    EXPECT_EQ(screen.cursorColumn(), 3);
+}
+
+TEST(ScreenWide, CoveringHalfAWideCharacterBlanksTheOtherHalf) {
+    const struct {
+        const char* name;
+        int column;
+        std::string text;
+        std::string row;
+    } cases[] = {
+        {"the right half", 2, "x", " x本"},
+        {"the left half", 1, "x", "x 本"},
+        {"a wide one across two others", 2, "語", " 語 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen;
+        screen.print(decodeText("日本"), false);
+        screen.moveCursor(1, c.column);
+        screen.print(decodeText(c.text), false);
+        EXPECT_EQ(screen.rowText(1), row80(c.row));
+        for (int column = 1; column < 80; ++column)
+            EXPECT_FALSE(screen.cell(1, column + 1).isRightHalf() && screen.cell(1, column).isRightHalf());
+    }
+}
+
+TEST(ScreenWide, ACombiningMarkStaysWithItsBase) {
+    Screen screen;
+    screen.print(decodeText("cafe\xcc\x81 \xe6\x97\xa5\xe3\x82\x99!"), false);
+    EXPECT_EQ(screen.cell(1, 4).glyph, U'e');
+    EXPECT_EQ(screen.cell(1, 4).marks[0], U'\u0301');
+    EXPECT_EQ(screen.cell(1, 6).marks[0], U'\u3099') << "a mark after a wide character goes on it";
+    EXPECT_EQ(screen.cell(1, 8).glyph, U'!');
+    EXPECT_EQ(screen.cursorColumn(), 9);
+    EXPECT_EQ(screen.rowText(1), row80("cafe\xcc\x81 \xe6\x97\xa5\xe3\x82\x99!"));
+}
+
+TEST(ScreenWide, ScrollingKeepsWideCharactersWhole) {
+    Screen screen;
+    screen.moveCursor(24, 1);
+    screen.print(decodeText("日本語"), true);
+    EXPECT_EQ(screen.rowText(23), row80("日本語"));
+    EXPECT_TRUE(screen.cell(23, 2).isRightHalf());
+}
+
 }  // namespace
 }  // namespace cadencer

@@ -61,8 +61,22 @@ std::string VirtualTerminal::rowText(int row) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
         const uint32_t glyph = cell.chars[0];
-        appendUtf8(text, glyph == 0 || glyph == 0xffffffffu ? U' ' : static_cast<char32_t>(glyph));
+        if (glyph == 0xffffffffu) continue;  // the right half of a wide character
+        appendUtf8(text, glyph == 0 ? U' ' : static_cast<char32_t>(glyph));
+        for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k)
+            appendUtf8(text, static_cast<char32_t>(cell.chars[k]));
     }
+    return text;
+}
+
+std::string VirtualTerminal::cellText(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    std::string text;
+    if (cell.chars[0] == 0xffffffffu) return text;
+    appendUtf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
+    for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k)
+        appendUtf8(text, static_cast<char32_t>(cell.chars[k]));
     return text;
 }
 

@@ -28,7 +28,9 @@ public:
     // Where the terminal's answers to queries go; by default nowhere.
     void onReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 
-    std::string rowText(int row) const;  // UTF-8, every column
+    std::string rowText(int row) const;  // UTF-8, every column; a wide character once, marks after their base
+    // The characters of one cell as UTF-8; empty for the right half of a wide one.
+    std::string cellText(int row, int column) const;
     // Foreground and background as PC colour numbers; the defaults are 7 and 0.
     std::pair<int, int> colorsAt(int row, int column) const;
     bool blinkAt(int row, int column) const;

@@ -1,13 +1,15 @@
 #include "support/screen_text.h"
 
+#include "console/glyphs.h"
+
 namespace cadencer::testing {
 
-// Pads by characters, not bytes, so UTF-8 rows compare whole.
+// Pads by cells, not bytes, so UTF-8 rows with wide characters and
+// combining marks compare whole.
 std::string row80(const std::string& text) {
-    std::size_t characters = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++characters;
-    return characters >= 80 ? text : text + std::string(80 - characters, ' ');
+    int cells = 0;
+    for (char32_t character : decodeText(text)) cells += cellWidth(character);
+    return cells >= 80 ? text : text + std::string(static_cast<std::size_t>(80 - cells), ' ');
 }
 
 std::string at(int column, const std::string& text) {

@@ -7,7 +7,7 @@
 
 namespace cadencer::testing {
 
-// A row's text padded to 80 columns, for comparing whole rows.
+// A row's UTF-8 text padded to 80 columns, for comparing whole rows.
 std::string row80(const std::string& text);
 // `count` blanks, then `text`, padded to 80.
 std::string at(int column, const std::string& text);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "support/encodings.h"
 #include "support/error_of.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
@@ -100,6 +101,39 @@ TEST_F(RealCommand, AMissingInterpreterIsError5) {
     const int error = errorOf([&] { console.runCommand("echo hi"); });
     ::unsetenv("COMSPEC");
     EXPECT_EQ(error, 5);
+}
+
+TEST_F(RealCommand, WideCharactersAndMarksComeBackWhole) {
+    console.locate(22, 1, 0);
+    console.runCommand("printf '\\346\\227\\245\\346\\234\\254\\350\\252\\236 backup | marker cafe\\314\\201'");
+    const Screen& screen = console.screen();
+    EXPECT_EQ(screen.rowText(22), row80("日本語 backup | marker cafe\xcc\x81"));
+    EXPECT_TRUE(screen.cell(22, 2).isRightHalf());
+    EXPECT_EQ(screen.cell(22, 27).marks[0], U'\u0301');
+    EXPECT_EQ(screen.cursorColumn(), 28);
+}
+
+TEST_F(RealCommand, WhatTheModelHeldBeforeStaysInPlaceAroundTheOutput) {
+    console.locate(22, 1, 0);
+    console.printText("日本語 e\xcc\x81 ", LineBreak::No);
+    console.runCommand("printf 'after'");
+    const Screen& screen = console.screen();
+    EXPECT_EQ(screen.rowText(22), row80("日本語 e\xcc\x81 after"));
+    EXPECT_EQ(screen.cursorColumn(), 15);
+}
+
+// The command's output in an 8-bit character set: every byte is its
+// character, and a byte of 128 to 159 is the control it stands for there.
+TEST(ChildTerminal, OutputInAn8BitLocaleIsDecodedByteByByte) {
+    TempDirectory directory;
+    ChildSession session;
+    session.encoding = latin1Encoding();
+    Screen screen;
+    screen.moveCursor(5, 1);
+    runOnChildTerminal("/bin/sh", "printf 'caf\\351 a\\2337mb'", screen, {}, session);
+    EXPECT_EQ(screen.rowText(5), row80("café ab"));
+    EXPECT_EQ(screen.cell(5, 7).foreground, 0) << "CSI 7 m as one byte: reverse video";
+    EXPECT_EQ(screen.cell(5, 7).background, 7);
 }
 
 }  // namespace
