@@ -82,7 +82,7 @@ char32_t cp437Glyph(unsigned char byte) {
 
 std::u32string decodeText(std::string_view bytes, const TextEncoding& encoding) {
     std::u32string glyphs;
-    if (!encoding.utf8) {
+    if (!encoding.readsUtf8()) {
         for (char byte : bytes) {
             const auto code = static_cast<unsigned char>(byte);
             const char32_t own = code < 0x80 ? 0 : encoding.upperHalf[code - 0x80u];

@@ -14,12 +14,20 @@ namespace cadencer {
 struct TextEncoding {
     bool utf8 = true;
     std::array<char32_t, 128> upperHalf{};
+    // A set with no characters past ASCII (the C locale's) says nothing of
+    // what other bytes mean: texts and output are read as UTF-8 there.
+    bool readsUtf8() const {
+        for (char32_t character : upperHalf)
+            if (character != 0) return false;
+        return true;
+    }
 };
 
 // On a UTF-8 terminal a text that is valid UTF-8 is decoded; any other text
 // takes one character per byte, shown as its code page 437 glyph. On an
 // 8-bit terminal every byte is the terminal's own character, or its code
-// page 437 glyph where the terminal has none. Control characters are shown
+// page 437 glyph where the terminal has none (unless the set has no
+// characters past ASCII: then as on a UTF-8 terminal). Control characters are shown
 // as the code page 437 graphics, NUL as a blank. Combining marks stay in
 // the text; the screen puts them with the character before them.
 std::u32string decodeText(std::string_view bytes, const TextEncoding& encoding);

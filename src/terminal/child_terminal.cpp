@@ -70,7 +70,7 @@ public:
     void feed(std::string_view output) {
         std::string decoded;
         std::string_view bytes = output;
-        if (!charset_.encoding().utf8) {
+        if (!charset_.encoding().readsUtf8()) {
             charset_.decodeOutput(output, decoded);
             bytes = decoded;
         }

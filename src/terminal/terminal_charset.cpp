@@ -60,7 +60,8 @@ char plainSubstitute(char32_t character) {
     }
 }
 
-TerminalCharset::TerminalCharset(const TextEncoding& encoding) : encoding_(encoding) {
+TerminalCharset::TerminalCharset(const TextEncoding& encoding)
+    : encoding_(encoding), readsUtf8_(encoding.readsUtf8()) {
     for (std::size_t index = 0; index < upperUtf8_.size(); ++index) {
         const char32_t own = encoding_.upperHalf[index];
         const auto byte = static_cast<unsigned char>(0x80 + index);
@@ -95,7 +96,7 @@ void TerminalCharset::append(std::string& out, char32_t character) const {
 }
 
 void TerminalCharset::decodeOutput(std::string_view bytes, std::string& out) const {
-    if (encoding_.utf8) {
+    if (readsUtf8_) {
         out.append(bytes);
         return;
     }

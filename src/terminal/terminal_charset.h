@@ -35,7 +35,8 @@ public:
     // Whether the character is shown as one plain ASCII byte.
     static bool isPlain(char32_t character) { return character >= 0x20 && character < 0x7f; }
 
-    // A command's output as UTF-8 for the emulator. UTF-8 passes as it is;
+    // A command's output as UTF-8 for the emulator. UTF-8 passes as it is
+    // (also where the set has no characters past ASCII);
     // on an 8-bit terminal every byte becomes its character, a byte of 128
     // to 159 that is no character the 7-bit form of that control (ESC and
     // the byte less 64), and a byte without a character its code page 437
@@ -44,6 +45,7 @@ public:
 
 private:
     TextEncoding encoding_;
+    bool readsUtf8_;
     std::vector<std::pair<char32_t, unsigned char>> byteOf_;  // sorted by character
     std::array<std::string, 128> upperUtf8_;                   // what bytes 128 to 255 decode to
 };

@@ -36,6 +36,13 @@ TEST(Glyphs, OnAn8BitTerminalEveryByteIsItsOwnCharacter) {
     EXPECT_EQ(decodeText("\x81\x01", latin1), U"ü☺") << "a byte that is no character there shows as code page 437";
 }
 
+TEST(Glyphs, ASetWithoutCharactersPastAsciiReadsTextsAsUtf8) {
+    TextEncoding cLocale;
+    cLocale.utf8 = false;
+    EXPECT_EQ(decodeText("caf\xc3\xa9", cLocale), U"café");
+    EXPECT_EQ(decodeText("caf\xe9", cLocale), U"cafΘ");
+}
+
 TEST(Glyphs, CellWidths) {
     const std::pair<char32_t, int> cases[] = {
         {U'a', 1},      {U'é', 1},      {U'═', 1},      {U'日', 2},     {U'語', 2},      {U'\uff21', 2},

@@ -96,6 +96,11 @@ TEST(TerminalCharset, OutputIsDecodedForTheEmulator) {
     out.clear();
     utf8.decodeOutput("caf\xe9", out);
     EXPECT_EQ(out, "caf\xe9") << "a UTF-8 terminal's emulator reads the bytes themselves";
+    TextEncoding cLocale;
+    cLocale.utf8 = false;
+    out.clear();
+    TerminalCharset(cLocale).decodeOutput("caf\xc3\xa9", out);
+    EXPECT_EQ(out, "caf\xc3\xa9") << "so does the emulator in the C locale";
 }
 
 }  // namespace
