@@ -230,6 +230,17 @@ double PtyProgram::cpuSeconds() const {
     return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
 }
 
+long PtyProgram::peakKilobytes() const {
+    FILE* status = std::fopen(("/proc/" + std::to_string(child_) + "/status").c_str(), "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kilobytes = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+    std::fclose(status);
+    return kilobytes;
+}
+
 std::string PtyProgram::modesNow() const { return sttyOf(slaveName_); }
 
 std::vector<std::string> fasterClock(const std::string& faketime) {

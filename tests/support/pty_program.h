@@ -84,6 +84,9 @@ public:
     unsigned long long bytesReceived() const { return received_; }
     // The program's processor time, once it has ended.
     double cpuSeconds() const;
+    // Its peak resident memory so far, while it runs (VmHWM: the figure
+    // of its own image, not of the process it was forked from).
+    long peakKilobytes() const;
 
 private:
     bool pump(std::chrono::milliseconds wait);
