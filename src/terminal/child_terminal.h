@@ -21,6 +21,8 @@ struct ChildSession {
     std::function<void(const Screen&)> show;
     // Asked after every wake-up: true ends the child and the wait.
     std::function<bool()> shouldEnd;
+    // Where the child starts; empty for the program's current directory.
+    std::string directory;
     // The character set the child writes in: the terminal's.
     TextEncoding encoding;
 };
