@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,6 +29,8 @@ namespace {
 
 // libvterm 0.1.4 can overflow its stack on larger writes.
 constexpr std::size_t feedChunk = 4096;
+// Plain output held back before it goes to libvterm, at most.
+constexpr std::size_t holdLimit = 65536;
 constexpr auto showInterval = std::chrono::milliseconds(20);
 constexpr auto drainQuiet = std::chrono::milliseconds(50);
 constexpr auto drainLongest = std::chrono::milliseconds(500);
@@ -46,7 +50,10 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
-// The emulator of the child's terminal, holding the screen model while the child runs.
+// The emulator of the child's terminal, holding the screen model while the
+// child runs. libvterm's state layer parses the output; the cells are kept
+// here, as model cells, in rows that scroll by turning a ring rather than
+// by moving every cell of the screen for each new line.
 class Emulator {
 public:
     Emulator(int masterFd, const TextEncoding& encoding)
@@ -55,17 +62,30 @@ public:
         // reads it, so the emulator always reads UTF-8.
         vterm_set_utf8(vterm_, 1);
         vterm_output_set_callback(vterm_, &Emulator::reply, this);
-        screen_ = vterm_obtain_screen(vterm_);
-        vterm_screen_reset(screen_, 1);
+        state_ = vterm_obtain_state(vterm_);
+        static const VTermStateCallbacks callbacks = [] {
+            VTermStateCallbacks c{};
+            c.putglyph = &Emulator::putGlyph;
+            c.scrollrect = &Emulator::scrollRect;
+            c.moverect = &Emulator::moveRect;
+            c.erase = &Emulator::erase;
+            c.initpen = &Emulator::initPen;
+            c.setpenattr = &Emulator::setPenAttribute;
+            return c;
+        }();
+        vterm_state_set_callbacks(state_, &callbacks, this);
+        vterm_state_reset(state_, 1);
         for (int index = 0; index < 16; ++index) {
             vterm_color_indexed(&palette_[static_cast<std::size_t>(index)], static_cast<uint8_t>(index));
-            vterm_screen_convert_color_to_rgb(screen_, &palette_[static_cast<std::size_t>(index)]);
+            vterm_state_convert_color_to_rgb(state_, &palette_[static_cast<std::size_t>(index)]);
         }
     }
     ~Emulator() { vterm_free(vterm_); }
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
+    // Plain text that only scrolls past is held back and, where it cannot
+    // show, not parsed at all: see skippable().
     void feed(std::string_view output) {
         std::string decoded;
         std::string_view bytes = output;
@@ -73,71 +93,36 @@ public:
             charset_.decodeOutput(output, decoded);
             bytes = decoded;
         }
-        feedUtf8(bytes);
-    }
-
-    void feedUtf8(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const std::size_t length = std::min(bytes.size(), feedChunk);
-            vterm_input_write(vterm_, bytes.data(), length);
-            bytes.remove_prefix(length);
+        const std::size_t plain = scan(bytes);
+        pending_.append(bytes);
+        if (plain == bytes.size() && pending_.size() < holdLimit) {
+            pendingPlain_ = pending_.size();
+            return;
         }
+        pendingPlain_ += plain;
+        flush();
     }
 
-    // libvterm has no call to set a cell: the model is loaded by painting
-    // it. After a character beyond ASCII the next cell is addressed anew, so
-    // a width libvterm sees otherwise cannot shift the rest of the row.
+    // The model's cells as they are, and its cursor.    // The model's cells as they are, and its cursor.
     void load(const Screen& model) {
-        std::string paint;
-        std::string sgr;
-        for (int row = 1; row <= screenRows; ++row) {
-            paint += "\x1b[" + std::to_string(row) + ";1H";
-            bool placed = true;
-            for (int column = 1; column <= screenColumns; ++column) {
-                const Cell& cell = model.cell(row, column);
-                if (cell.isRightHalf()) continue;
-                if (!placed) paint += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-                const std::string cellSgr = sgrOf(cell.foreground, cell.background);
-                if (cellSgr != sgr) paint += "\x1b[" + cellSgr + "m";
-                sgr = cellSgr;
-                appendUtf8(paint, cell.glyph);
-                for (char32_t mark : cell.marks)
-                    if (mark != 0) appendUtf8(paint, mark);
-                placed = cell.glyph < 0x80 && cell.marks[0] == 0;
-            }
-        }
+        top_ = 0;
+        for (int row = 1; row <= screenRows; ++row)
+            for (int column = 1; column <= screenColumns; ++column) at(row - 1, column - 1) = model.cell(row, column);
         const int column = std::min(model.cursorColumn(), screenColumns);
-        paint += "\x1b[0m\x1b[" + std::to_string(model.cursorRow()) + ";" + std::to_string(column) + "H";
-        feedUtf8(paint);
+        const std::string place = "\x1b[" + std::to_string(model.cursorRow()) + ";" + std::to_string(column) + "H";
+        vterm_input_write(vterm_, place.data(), place.size());
     }
 
-    // Wide characters come back with their right halves, combining marks
-    // with their base, as far as a model cell holds them.
     void copyInto(Screen& model) {
+        flush();
         for (int row = 1; row <= screenRows; ++row) {
-            int previousWidth = 1;
             for (int column = 1; column <= screenColumns; ++column) {
-                VTermScreenCell cell{};
-                vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-                Cell copied;
-                const uint32_t glyph = cell.chars[0];
-                if (glyph == 0xffffffffu && previousWidth == 2) {
-                    copied.glyph = rightHalf;
-                } else {
-                    copied.glyph = glyph == 0 || glyph == 0xffffffffu ? U' ' : static_cast<char32_t>(glyph);
-                    for (std::size_t k = 0; k < copied.marks.size() && cell.chars[k + 1] != 0; ++k)
-                        copied.marks[k] = static_cast<char32_t>(cell.chars[k + 1]);
-                }
-                previousWidth = glyph == 0xffffffffu ? 1 : cell.width;
-                copied.foreground = nearest(cell.fg, 7);
-                copied.background = nearest(cell.bg, 0);
-                if (cell.attrs.reverse) std::swap(copied.foreground, copied.background);
-                if (cell.attrs.blink) copied.foreground += 16;
-                if (!(model.cell(row, column) == copied)) model.setCell(row, column, copied);
+                const Cell& cell = at(row - 1, column - 1);
+                if (!(model.cell(row, column) == cell)) model.setCell(row, column, cell);
             }
         }
         VTermPos cursor{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &cursor);
+        vterm_state_get_cursorpos(state_, &cursor);
         model.moveCursor(cursor.row + 1, cursor.col + 1);
     }
 
@@ -145,6 +130,7 @@ public:
     // the emulator, so that they follow the cursor-key mode the child set
     // (ESC O A rather than ESC [ A for an editor that asked for it).
     void relayKeys(std::string_view bytes) {
+        flush();
         while (!bytes.empty()) {
             if (bytes.size() >= 3 && bytes[0] == '\x1b' && (bytes[1] == '[' || bytes[1] == 'O')) {
                 if (const auto key = cursorKeyOf(bytes[2])) {
@@ -160,6 +146,212 @@ public:
     }
 
 private:
+    enum class Scanning { Text, Escape, Sequence };
+
+    // Follows the output just far enough to know whether it has set
+    // anything but colours, and returns the length of the chunk's plain
+    // start: ASCII text, CR, LF, tab, backspace, bell and whole SGR
+    // sequences, read from a plain state.
+    std::size_t scan(std::string_view bytes) {
+        bool plain = coloursOnly_ && scanning_ == Scanning::Text;
+        std::size_t plainLength = 0;
+        for (std::size_t index = 0; index < bytes.size(); ++index) {
+            const auto byte = static_cast<unsigned char>(bytes[index]);
+            switch (scanning_) {
+            case Scanning::Text:
+                if (byte == 0x1b) {
+                    scanning_ = Scanning::Escape;
+                } else if (byte >= 0x80) {
+                    plain = false;  // a character beyond ASCII sets nothing, but a cut must not split one
+                } else if (byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t' && byte != '\b' && byte != '\a') {
+                    coloursOnly_ = plain = false;
+                }
+                break;
+            case Scanning::Escape:
+                if (byte == '[') {
+                    scanning_ = Scanning::Sequence;
+                    sequenceIsSgr_ = true;
+                } else {
+                    coloursOnly_ = plain = false;
+                    scanning_ = Scanning::Text;
+                }
+                break;
+            case Scanning::Sequence:
+                if (byte >= 0x40 && byte <= 0x7e) {
+                    if (!sequenceIsSgr_ || byte != 'm') coloursOnly_ = plain = false;
+                    scanning_ = Scanning::Text;
+                } else if (!std::isdigit(byte) && byte != ';' && byte != ':') {
+                    sequenceIsSgr_ = false;
+                }
+                break;
+            }
+            if (plain && scanning_ == Scanning::Text) plainLength = index + 1;
+        }
+        return plainLength;
+    }
+
+    // Where the held-back output can be cut: after a CR LF with a screen's
+    // worth of line feeds before it and after it, within its plain start.
+    // Since the emulator began, nothing but colours was set, so the scroll
+    // region is the whole screen and lines wrap: the text before the cut
+    // scrolls away whole and leaves the cursor in column 1 of the last row,
+    // as a CR and a screen of line feeds do, given the same colours.
+    std::size_t skippable() const {
+        const std::string_view plain = std::string_view(pending_).substr(0, pendingPlain_);
+        std::vector<std::size_t> lineFeeds;
+        for (std::size_t at = plain.find('\n'); at != std::string_view::npos; at = plain.find('\n', at + 1))
+            lineFeeds.push_back(at);
+        const std::size_t screen = screenRows;
+        if (lineFeeds.size() < 2 * screen) return 0;
+        for (std::size_t k = lineFeeds.size() - screen; k >= screen; --k) {
+            const std::size_t at = lineFeeds[k - 1];
+            if (at > 0 && plain[at - 1] == '\r') return at + 1;
+        }
+        return 0;
+    }
+
+    void flush() {
+        if (pending_.empty()) return;
+        std::string_view bytes = pending_;
+        if (const std::size_t cut = skippable(); cut > 0) {
+            // The colours the skipped text leaves set: its SGR sequences from
+            // the last one that resets them all.
+            std::string instead = "\r";
+            const std::string_view skipped = bytes.substr(0, cut);
+            std::size_t from = skipped.find('\x1b');
+            for (std::size_t at = from; at != std::string_view::npos; at = skipped.find('\x1b', at + 1)) {
+                const std::string_view parameters = skipped.substr(at + 2);
+                if (parameters.starts_with("m") || parameters.starts_with("0m") || parameters.starts_with("0;") ||
+                    parameters.starts_with(";"))
+                    from = at;
+            }
+            for (std::size_t at = from; at != std::string_view::npos; at = skipped.find('\x1b', at + 1)) {
+                const std::size_t end = skipped.find('m', at);
+                instead.append(skipped.substr(at, end + 1 - at));
+            }
+            instead.append(screenRows, '\n');
+            feedEmulator(instead);
+            bytes.remove_prefix(cut);
+        }
+        feedEmulator(bytes);
+        pending_.clear();
+        pendingPlain_ = 0;
+    }
+
+    void feedEmulator(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t length = std::min(bytes.size(), feedChunk);
+            vterm_input_write(vterm_, bytes.data(), length);
+            bytes.remove_prefix(length);
+        }
+    }
+
+    // Rows and columns from 0; row 0 is the top of the screen.
+    std::array<Cell, screenColumns>& rowAt(int row) {
+        const int index = top_ + row;
+        return rows_[static_cast<std::size_t>(index < screenRows ? index : index - screenRows)];
+    }
+    Cell& at(int row, int column) { return rowAt(row)[static_cast<std::size_t>(column)]; }
+
+    // Blanks what would be left of a wide character that a glyph at the
+    // column is about to cover one half of.
+    static void splitWide(std::array<Cell, screenColumns>& cells, std::size_t column) {
+        if (cells[column].isRightHalf() && column > 0) cells[column - 1] = blankIn(cells[column - 1]);
+        if (column + 1 < cells.size() && cells[column + 1].isRightHalf()) cells[column + 1] = blankIn(cells[column + 1]);
+    }
+    static Cell blankIn(const Cell& cell) { return Cell{U' ', cell.foreground, cell.background}; }
+
+    static int putGlyph(VTermGlyphInfo* info, VTermPos position, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        auto& cells = self->rowAt(position.row);
+        const auto column = static_cast<std::size_t>(position.col);
+        const bool wide = info->width == 2 && column + 1 < cells.size();
+        splitWide(cells, column);
+        if (wide) splitWide(cells, column + 1);
+        Cell& cell = cells[column];
+        cell.glyph = info->chars[0] == 0 ? U' ' : static_cast<char32_t>(info->chars[0]);
+        cell.foreground = self->penForeground_;
+        cell.background = self->penBackground_;
+        cell.marks = {};
+        for (std::size_t k = 0; k < cell.marks.size() && info->chars[k + 1] != 0; ++k)
+            cell.marks[k] = static_cast<char32_t>(info->chars[k + 1]);
+        if (wide) cells[column + 1] = Cell{rightHalf, cell.foreground, cell.background};
+        return 1;
+    }
+
+    // Whole lines of the whole screen turn the ring; anything else is left
+    // to libvterm, which moves and erases through the two calls below.
+    static int scrollRect(VTermRect rect, int downward, int rightward, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        const bool wholeScreen = rect.start_row == 0 && rect.end_row == screenRows && rect.start_col == 0 &&
+                                 rect.end_col == screenColumns;
+        if (!wholeScreen || rightward != 0 || downward == 0 || std::abs(downward) >= screenRows) return 0;
+        self->top_ = (self->top_ + downward + screenRows) % screenRows;
+        const VTermRect vacated = downward > 0 ? VTermRect{screenRows - downward, screenRows, 0, screenColumns}
+                                               : VTermRect{0, -downward, 0, screenColumns};
+        erase(vacated, 0, user);
+        return 1;
+    }
+
+    static int moveRect(VTermRect destination, VTermRect source, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        const int height = source.end_row - source.start_row;
+        const int width = source.end_col - source.start_col;
+        const bool upward = destination.start_row <= source.start_row;
+        for (int k = 0; k < height; ++k) {
+            const int offset = upward ? k : height - 1 - k;
+            auto& from = self->rowAt(source.start_row + offset);
+            auto& to = self->rowAt(destination.start_row + offset);
+            const auto first = from.begin() + source.start_col;
+            if (&from != &to || destination.start_col <= source.start_col)
+                std::copy(first, first + width, to.begin() + destination.start_col);
+            else
+                std::copy_backward(first, first + width, to.begin() + destination.start_col + width);
+        }
+        return 1;
+    }
+
+    // Erased cells take the pen's colours, without its reverse or blink.
+    static int erase(VTermRect rect, int, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        const Cell blank{U' ', self->eraseForeground_, self->eraseBackground_};
+        for (int row = rect.start_row; row < rect.end_row; ++row) {
+            auto& cells = self->rowAt(row);
+            std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
+        }
+        return 1;
+    }
+
+    static int initPen(void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        self->foreground_ = 7;
+        self->background_ = 0;
+        self->reverse_ = self->blink_ = false;
+        self->updatePen();
+        return 1;
+    }
+
+    static int setPenAttribute(VTermAttr attribute, VTermValue* value, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        switch (attribute) {
+        case VTERM_ATTR_FOREGROUND: self->foreground_ = self->nearest(value->color, 7); break;
+        case VTERM_ATTR_BACKGROUND: self->background_ = self->nearest(value->color, 0); break;
+        case VTERM_ATTR_REVERSE: self->reverse_ = value->boolean != 0; break;
+        case VTERM_ATTR_BLINK: self->blink_ = value->boolean != 0; break;
+        default: return 1;
+        }
+        self->updatePen();
+        return 1;
+    }
+
+    void updatePen() {
+        eraseForeground_ = foreground_;
+        eraseBackground_ = background_;
+        penForeground_ = reverse_ ? background_ : foreground_;
+        penBackground_ = reverse_ ? foreground_ : background_;
+        if (blink_) penForeground_ += 16;
+    }
+
     static std::optional<VTermKey> cursorKeyOf(char final) {
         switch (final) {
         case 'A': return VTERM_KEY_UP;
@@ -181,7 +373,7 @@ private:
     int nearest(VTermColor colour, int fallback) {
         if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
         if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) return swapPcAndAnsiColor(colour.indexed.idx);
-        vterm_screen_convert_color_to_rgb(screen_, &colour);
+        vterm_state_convert_color_to_rgb(state_, &colour);
         int best = fallback;
         long bestDistance = -1;
         for (int index = 0; index < 16; ++index) {
@@ -200,9 +392,26 @@ private:
 
     int masterFd_;
     TerminalCharset charset_;
+    // Output not yet given to libvterm, and the length of its plain start.
+    std::string pending_;
+    std::size_t pendingPlain_ = 0;
+    Scanning scanning_ = Scanning::Text;
+    bool sequenceIsSgr_ = true;
+    bool coloursOnly_ = true;  // no control or sequence but SGR since the emulator began
     VTerm* vterm_;
-    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
     std::array<VTermColor, 16> palette_{};
+    std::array<std::array<Cell, screenColumns>, screenRows> rows_{};
+    int top_ = 0;  // the ring's index of the screen's top row
+    // The pen as PC colours: as set, and as written (reverse and blink applied).
+    int foreground_ = 7;
+    int background_ = 0;
+    bool reverse_ = false;
+    bool blink_ = false;
+    int penForeground_ = 7;
+    int penBackground_ = 0;
+    int eraseForeground_ = 7;
+    int eraseBackground_ = 0;
 };
 
 [[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine,

@@ -1,12 +1,14 @@
 // Measures the built program on a pseudo-terminal; run by tools/bench.sh.
 //   pty_bench welcome  processor time and bytes written by a run that only pauses, and by dialog's pause
 //   pty_bench esc      time from Esc on a countdown to the termination message
-//   pty_bench output   a command writing 1 MB, inside the program and on a plain terminal
+//   pty_bench output [kind [MB]]  a command writing 1, 10 and 100 MB of three kinds, inside the
+//                      program, tmux and GNU screen, and on the bench's terminal itself
 //   pty_bench startup  time to the first bytes and peak memory, beside dialog
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -75,33 +77,68 @@ int esc() {
 // Seconds the generator script wrote into elapsed.txt.
 double elapsedOf() { return std::stod(readFile("elapsed.txt")); }
 
-int output() {
+// The generator: `megabytes` of one kind of output, timed by itself (with
+// the real clock where libfaketime is preloaded).
+std::string generator(const std::string& kind, int megabytes) {
+    std::string line;
+    if (kind == "plain") {
+        line = "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+    } else if (kind == "coloured") {
+        for (int word = 0; word < 8; ++word)
+            line += "\\033[" + std::to_string(31 + word % 7) + (word % 2 ? ";1m" : ";44m") + "word" +
+                    std::to_string(word) + "\\033[0m ";
+    } else {
+        line = std::string(1000, 'x');
+    }
+    return "start=$(env -u LD_PRELOAD date +%s.%N)\n"
+           "yes \"$(printf '" + line + "')\" | head -c " + std::to_string(megabytes * 1000000) + "\n"
+           "end=$(env -u LD_PRELOAD date +%s.%N)\n"
+           "echo \"$end - $start\" | bc > elapsed.txt\n";
+}
+
+// Runs the arguments on the pseudo-terminal of the bench until they end;
+// the generator's seconds, and the program's own processor seconds.
+std::pair<double, double> timedRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    std::remove("elapsed.txt");
+    PtyProgram::Options options;
+    options.arguments = arguments;
+    options.directory = ".";
+    options.environment = environment;
+    options.showOutput = false;
+    PtyProgram program(options);
+    if (program.waitForExit(600s) < 0 || !fileExists("elapsed.txt")) return {-1, -1};
+    return {elapsedOf(), program.ownCpuSeconds()};
+}
+
+// Output of a command of 1, 10 and 100 MB, plain lines of 72 characters,
+// coloured words and lines of 1000 characters: on the bench's pseudo-terminal
+// itself, inside tmux, inside GNU screen and inside Cadencer, one after the
+// other in the same directory.
+int output(const std::string& onlyKind, int onlyMegabytes) {
     TempDirectory directory;
-    writeFile("gen.sh",
-              "start=$(env -u LD_PRELOAD date +%s.%N)\n"
-              "yes 0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz | head -c 1000000\n"
-              "end=$(env -u LD_PRELOAD date +%s.%N)\n"
-              "echo \"$end - $start\" | bc > elapsed.txt\n");
-    PtyProgram::Options plain;
-    plain.arguments = {"sh", "gen.sh"};
-    plain.directory = directory.path();
-    {
-        PtyProgram program(plain);
-        program.waitForExit(60s);
+    writeFile("tmux.conf", "set -g status off\n");
+    writeFile("screenrc", "startup_message off\n");
+    const bool haveTmux = std::system("command -v tmux >/dev/null 2>&1") == 0;
+    const bool haveScreen = std::system("command -v screen >/dev/null 2>&1") == 0;
+    const std::string socket = directory.path() + "/tmux.sock";
+    for (const std::string kind : {"plain", "coloured", "long-line"}) {
+        if (!onlyKind.empty() && kind != onlyKind) continue;
+        for (int megabytes : {1, 10, 100}) {
+            if (onlyMegabytes != 0 && megabytes != onlyMegabytes) continue;
+            writeFile("gen.sh", generator(kind, megabytes));
+            const double bare = timedRun({"sh", "gen.sh"}, {}).first;
+            const double tmux =
+                haveTmux ? timedRun({"tmux", "-S", socket, "-f", "tmux.conf", "new-session", "sh gen.sh"}, {}).first : -1;
+            const double screen = haveScreen ? timedRun({"screen", "-c", "screenrc", "sh", "gen.sh"}, {}).first : -1;
+            writeFile("cadencer.cfg", dueEntry("sh gen.sh"));
+            const auto [inside, cpu] = timedRun({cadencerBinary()}, fasterClock("@1994-03-15 08:00:00 x10"));
+            std::printf("%-9s %3d MB: bare pty %.3f s, tmux %.3f s, screen %.3f s, Cadencer %.3f s (%.2fx tmux, %.2fx screen);"
+                        " Cadencer's own processor time %.1f ms per MB\n",
+                        kind.c_str(), megabytes, bare, tmux, screen, inside, inside / tmux, inside / screen,
+                        cpu * 1000 / megabytes);
+            std::fflush(stdout);
+        }
     }
-    const double plainSeconds = elapsedOf();
-    writeFile("cadencer.cfg", dueEntry("sh gen.sh"));
-    PtyProgram::Options inside;
-    inside.arguments = {cadencerBinary()};
-    inside.directory = directory.path();
-    inside.environment = fasterClock("@1994-03-15 08:00:00 x10");
-    {
-        PtyProgram program(inside);
-        program.waitForExit(120s);
-    }
-    const double insideSeconds = elapsedOf();
-    std::printf("1 MB of output: %.3f s on a plain terminal, %.3f s inside Cadencer (%.2fx)\n", plainSeconds,
-                insideSeconds, insideSeconds / plainSeconds);
     return 0;
 }
 
@@ -159,8 +196,9 @@ int startup() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "welcome") == 0) return welcome();
     if (argc == 2 && std::strcmp(argv[1], "esc") == 0) return esc();
-    if (argc == 2 && std::strcmp(argv[1], "output") == 0) return output();
+    if (argc >= 2 && std::strcmp(argv[1], "output") == 0)
+        return output(argc >= 3 ? argv[2] : "", argc >= 4 ? std::atoi(argv[3]) : 0);
     if (argc == 2 && std::strcmp(argv[1], "startup") == 0) return startup();
-    std::fprintf(stderr, "usage: pty_bench welcome|esc|output|startup\n");
+    std::fprintf(stderr, "usage: pty_bench welcome|esc|output [kind [MB]]|startup\n");
     return 2;
 }

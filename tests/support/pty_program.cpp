@@ -10,6 +10,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -128,7 +129,8 @@ std::string sttyOf(const std::string& device) {
 
 }  // namespace
 
-PtyProgram::PtyProgram(const Options& options) : terminal_(options.rows, options.columns) {
+PtyProgram::PtyProgram(const Options& options)
+    : terminal_(options.rows, options.columns), showOutput_(options.showOutput) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -186,11 +188,11 @@ void PtyProgram::resize(int rows, int columns) {
 bool PtyProgram::pump(std::chrono::milliseconds wait) {
     pollfd fd{master_, POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return false;
-    char buffer[4096];
-    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    char buffer[65536];
+    const ssize_t got = ::read(master_, buffer, showOutput_ ? 4096 : sizeof buffer);
     if (got <= 0) return false;
     received_ += static_cast<unsigned long long>(got);
-    terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (showOutput_) terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     return true;
 }
 
@@ -213,6 +215,11 @@ int PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (status_ < 0) {
         int status = 0;
+        siginfo_t ended{};
+        // Its own processor time is read before it is reaped, while the
+        // kernel still keeps it apart from that of its children.
+        if (::waitid(P_PID, static_cast<id_t>(child_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child_)
+            ownCpuSeconds_ = ownCpuSecondsNow();
         if (::wait4(child_, &status, WNOHANG, &usage_) == child_) {
             while (pump(std::chrono::milliseconds(20))) {
             }
@@ -228,6 +235,21 @@ int PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
 double PtyProgram::cpuSeconds() const {
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
+}
+
+double PtyProgram::ownCpuSecondsNow() const {
+    FILE* stat = std::fopen(("/proc/" + std::to_string(child_) + "/stat").c_str(), "r");
+    if (stat == nullptr) return -1;
+    char text[1024] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    // The fields after the command's name, which ends at the last ')'.
+    const char* after = std::strrchr(text, ')');
+    if (got == 0 || after == nullptr) return -1;
+    unsigned long long userTicks = 0, systemTicks = 0;
+    if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &userTicks, &systemTicks) != 2)
+        return -1;
+    return static_cast<double>(userTicks + systemTicks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 long PtyProgram::peakKilobytes() const {

@@ -61,6 +61,9 @@ public:
         std::vector<std::string> environment;  // NAME=value, added to ours
         int rows = 25;
         int columns = 80;
+        // False: what the program writes is counted but not shown, as on a
+        // terminal that costs nothing (for measuring the program alone).
+        bool showOutput = true;
     };
     explicit PtyProgram(const Options& options);
     ~PtyProgram();
@@ -82,16 +85,20 @@ public:
     const std::string& modesBefore() const { return modesBefore_; }
     std::string modesNow() const;
     unsigned long long bytesReceived() const { return received_; }
-    // The program's processor time, once it has ended.
+    // The program's processor time, once it has ended, with that of the
+    // children it waited for; and its own alone.
     double cpuSeconds() const;
+    double ownCpuSeconds() const { return ownCpuSeconds_; }
     // Its peak resident memory so far, while it runs (VmHWM: the figure
     // of its own image, not of the process it was forked from).
     long peakKilobytes() const;
 
 private:
     bool pump(std::chrono::milliseconds wait);
+    double ownCpuSecondsNow() const;
 
     VirtualTerminal terminal_;
+    bool showOutput_;
     int master_ = -1;
     int slave_ = -1;
     std::string slaveName_;
@@ -100,6 +107,7 @@ private:
     std::string modesBefore_;
     unsigned long long received_ = 0;
     rusage usage_{};
+    double ownCpuSeconds_ = -1;
 };
 
 // Environment for a program whose clock libfaketime sets, such as

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "console/console.h"
 #include "support/encodings.h"
 #include "support/error_of.h"
+#include "support/pty_program.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -134,6 +136,60 @@ TEST(ChildTerminal, OutputInAn8BitLocaleIsDecodedByteByByte) {
     EXPECT_EQ(screen.rowText(5), row80("café ab"));
     EXPECT_EQ(screen.cell(5, 7).foreground, 0) << "CSI 7 m as one byte: reverse video";
     EXPECT_EQ(screen.cell(5, 7).background, 7);
+}
+
+// A command's bulk output lands in the model exactly as a terminal shows
+// it, however the program reads and parses it: compared cell by cell with
+// the test's terminal fed the same bytes.
+TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
+    auto lines = [](int count, const std::function<std::string(int)>& line) {
+        std::string text;
+        for (int k = 0; k < count; ++k) text += line(k) + "\n";
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string output;
+    } cases[] = {
+        {"plain lines", lines(6000, [](int k) { return "line " + std::to_string(k) + "\tend"; })},
+        {"coloured lines", lines(6000, [](int k) {
+             return "\x1b[3" + std::to_string(k % 8) + "mline " + std::to_string(k) + (k % 3 ? "\x1b[0m" : "\x1b[44m");
+         })},
+        {"colours set once at the start", "\x1b[32;44m" + lines(6000, [](int k) { return "line " + std::to_string(k); })},
+        {"long lines that wrap", lines(800, [](int k) { return std::string(170 + k % 50, static_cast<char>('a' + k % 26)); })},
+        {"a cursor move part-way", lines(6000, [](int k) {
+             return k == 3000 ? std::string("\x1b[5;10Hmoved") : "line " + std::to_string(k);
+         }) + "\x1b[2;3Hback" + lines(10, [](int k) { return "tail " + std::to_string(k); })},
+        {"an unfinished line at the end", lines(6000, [](int k) { return "line " + std::to_string(k); }) + "partial"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("out.txt", c.output);
+        // Every row full, and the command starting part-way down the screen.
+        Screen screen;
+        VirtualTerminal expected(screenRows, screenColumns);
+        for (int row = 1; row <= screenRows; ++row) {
+            screen.moveCursor(row, 1);
+            screen.print(std::u32string(80, U'X'), false);
+            expected.feed("\x1b[" + std::to_string(row) + "H" + std::string(80, 'X'));
+        }
+        screen.moveCursor(5, 1);
+        expected.feed("\x1b[5H");
+        ChildSession session;
+        runOnChildTerminal("/bin/sh", "cat out.txt", screen, {}, session);
+        for (char byte : c.output) expected.feed(byte == '\n' ? std::string_view("\r\n") : std::string_view(&byte, 1));
+        for (int row = 1; row <= screenRows; ++row) {
+            ASSERT_EQ(screen.rowText(row), expected.rowText(row)) << "row " << row << "\n" << expected.screenText();
+            for (int column = 1; column <= screenColumns; ++column) {
+                const Cell& cell = screen.cell(row, column);
+                ASSERT_EQ(expected.colorsAt(row, column), (std::pair{cell.foreground, cell.background}))
+                    << "row " << row << " column " << column;
+            }
+        }
+        EXPECT_EQ(screen.cursorRow(), expected.cursorRow());
+        EXPECT_EQ(screen.cursorColumn(), expected.cursorColumn());
+    }
 }
 
 }  // namespace
