@@ -131,6 +131,23 @@ Console::Taken Console::record(const KeyEvent& event) {
 void Console::pollEvents() {
     drainArrivedKeys();
     present();
+    actOnRequests();
+}
+
+std::string Console::takeKey() {
+    for (;;) {
+        actOnRequests();
+        if (!typeAhead_.empty()) {
+            std::string bytes = std::move(typeAhead_.front());
+            typeAhead_.pop_front();
+            return bytes;
+        }
+        present();
+        if (auto event = host_.nextKey(never)) record(*event);
+    }
+}
+
+void Console::actOnRequests() {
     if (holdDepth_ > 0 || ending_) return;
     if (terminateRequest_) throw ProgramEnd{};
     if (printerRequest_) {

@@ -53,6 +53,12 @@ public:
 
     void pollEvents();
 
+    // Waits for the next key press that would go into the type-ahead and
+    // takes it out: the bytes the terminal sent for it. Break, Pause and
+    // termination act as at any step boundary. Keys are taken one at a time,
+    // so a burst (a paste) is not cut at the type-ahead's capacity.
+    std::string takeKey();
+
     // Holds the Esc trap, Break, Pause and termination back while it lives,
     // so that a file being rewritten is never left half written. What was
     // pressed meanwhile is acted upon at the first step boundary after it.
@@ -80,6 +86,7 @@ private:
     Taken record(const KeyEvent& event);
     void noteShiftAndLockState(const KeyEvent& event);
     void drainArrivedKeys();
+    void actOnRequests();
     void draw(std::string_view text, LineBreak lineBreak);
     void present();
     void holdForPause();
