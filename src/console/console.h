@@ -55,9 +55,11 @@ public:
 
     // Waits for the next key press that would go into the type-ahead and
     // takes it out: the bytes the terminal sent for it. Break, Pause and
-    // termination act as at any step boundary. Keys are taken one at a time,
-    // so a burst (a paste) is not cut at the type-ahead's capacity.
+    // termination act as at any step boundary.
     std::string takeKey();
+    // The type-ahead keeps 15 keys, as the PC's keyboard buffer; a program
+    // that takes every key itself keeps more, so a burst is not cut short.
+    void setTypeAheadCapacity(std::size_t keys) { typeAheadCapacity_ = keys; }
 
     // Holds the Esc trap, Break, Pause and termination back while it lives,
     // so that a file being rewritten is never left half written. What was
@@ -99,6 +101,7 @@ private:
     Host& host_;
     Screen screen_;
     TypeAhead typeAhead_;
+    std::size_t typeAheadCapacity_ = 15;
     EscTrap trap_;
     bool numLock_ = false;
     bool capsLock_ = false;

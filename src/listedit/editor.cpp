@@ -108,7 +108,8 @@ bool save(Editor& editor) {
     case SaveOutcome::Saved:
         editor.changed = false;
         editor.problems.clear();
-        editor.message = "Saved " + std::to_string(editor.entries.size()) + " entries to " + checklistFileName + ".";
+        editor.message = "Saved " + std::to_string(editor.entries.size()) +
+                         (editor.entries.size() == 1 ? " entry" : " entries") + " to " + checklistFileName + ".";
         return true;
     case SaveOutcome::CadencerRuns:
         editor.message = "Cadencer is running in this directory: not saved, changes kept. F2 again later.";
@@ -307,6 +308,8 @@ int edit(Editor& editor) {
 
 int runEditor(Host& host, FileCalls& calls, const std::string& directory) {
     Console console(host);
+    // A paste arrives faster than the screen is drawn.
+    console.setTypeAheadCapacity(4096);
     int status = 0;
     try {
         console.clearScreen();
