@@ -28,8 +28,9 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Sign, digits with an optional point, an optional E or D exponent.
-bool isDecimalNumber(std::string_view text) {
+}  // namespace
+
+bool isNumberText(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
@@ -48,8 +49,6 @@ bool isDecimalNumber(std::string_view text) {
     }
     return i == text.size();
 }
-
-}  // namespace
 
 bool isCalendarDate(std::string_view text) {
     if (text.size() != dateWidth || text[2] != '-' || text[5] != '-') return false;
@@ -82,7 +81,7 @@ std::string refusalOfTextCharacter(char c, std::size_t length) {
 
 std::string refusalOfInterval(std::string_view text, float& value) {
     text = trimmed(text);
-    if (!isDecimalNumber(text)) return "The interval is a number of days, such as 7 or 1.5";
+    if (!isNumberText(text)) return "The interval is a number of days, such as 7 or 1.5";
     try {
         value = numberValue(text);
     } catch (const RunError&) {

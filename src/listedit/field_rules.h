@@ -11,6 +11,10 @@ namespace cadencer {
 // Cadencer's calendar (every fourth year a leap year).
 bool isCalendarDate(std::string_view text);
 
+// Sign, digits with an optional point, an optional E or D exponent; no
+// blanks around it.
+bool isNumberText(std::string_view text);
+
 // Each returns why the value cannot go into the field, or "" when it can.
 // A last run is empty (never run) or a date.
 std::string refusalOfLastRun(std::string_view text);

@@ -112,9 +112,8 @@ bool looksLikeDate(std::string_view text) {
 }
 
 bool looksLikeNumber(std::string_view text) {
-    float value = 0;
     text = withoutBlanks(text);
-    return text.empty() || refusalOfInterval(text, value).empty();
+    return text.empty() || isNumberText(text);
 }
 
 ChecklistEntry entryOfLines(const std::vector<Line>& lines, std::size_t first, std::vector<Problem>& problems) {
@@ -181,8 +180,9 @@ Readability recoverEntries(std::string_view bytes, std::vector<Problem>& problem
         entries.push_back(entryOfLines(lines, first, problems));
     if (entries.size() > maxEntries)
         problems.push_back({lines[maxEntries * linesPerEntry].number,
-                            "entries 11 to " + std::to_string(entries.size()) +
-                                " are more than Cadencer reads; it takes ten at most"});
+                            (entries.size() == maxEntries + 1 ? std::string("entry 11 is")
+                                                              : "entries 11 to " + std::to_string(entries.size()) + " are") +
+                                " more than Cadencer reads; it takes ten at most"});
     return Readability::ListeditReads;
 }
 
