@@ -98,7 +98,8 @@ void drawForm(Console& console, const Form& form, const ChecklistEntry& original
     drawMessage(console, form.message);
     drawKeys(console, formKeys);
     const FieldPlace& place = places[form.field];
-    const int column = std::min(place.column + static_cast<int>(form.cursor), place.column + static_cast<int>(place.width) - 1);
+    // After the last character of a full text the cursor stays on column 80.
+    const int column = std::min(place.column + static_cast<int>(form.cursor), screenColumns);
     console.locate(place.row, column, 1);
 }
 

@@ -80,7 +80,7 @@ std::vector<Line> splitLines(std::string_view bytes, std::vector<Problem>& probl
         problems.push_back({firstLineFeedOnly, lineFeedOnly == 1
                                                    ? "the line ends in LF alone, not CR LF"
                                                    : "this line and " + std::to_string(lineFeedOnly - 1) +
-                                                         " more end in LF alone, not CR LF; Cadencer reads them as one"});
+                                                         " more end in LF alone, not CR LF"});
     return lines;
 }
 
@@ -94,7 +94,7 @@ std::string textOfLine(const Line& line, std::vector<Problem>& problems) {
     }
     const std::size_t close = text.rfind('"');
     if (close == 0) {
-        problems.push_back({line.number, "the text has no closing double quote; Cadencer reads on into the next lines"});
+        problems.push_back({line.number, "no closing double quote; Cadencer reads on into the next lines"});
         return std::string(text.substr(1));
     }
     const std::string_view inside = text.substr(1, close - 1);
@@ -159,10 +159,13 @@ Readability recoverEntries(std::string_view bytes, std::vector<Problem>& problem
         if (starts) continue;
         const std::size_t brokenFirst = k == 0 ? 0 : first - linesPerEntry;
         const std::size_t brokenLast = std::min(lines.size(), brokenFirst + 2 * linesPerEntry) - 1;
-        problems.push_back({lines[brokenFirst].number,
-                            "lines " + std::to_string(lines[brokenFirst].number) + " to " +
-                                std::to_string(lines[brokenLast].number) + ": entry " + std::to_string(k == 0 ? 1 : k) +
-                                " does not have six lines, or one of them is not what it should be"});
+        const int firstLine = lines[brokenFirst].number;
+        const int lastLine = lines[brokenLast].number;
+        const std::string where = firstLine == lastLine ? "line " + std::to_string(firstLine)
+                                                        : "lines " + std::to_string(firstLine) + " to " +
+                                                              std::to_string(lastLine);
+        problems.push_back({firstLine, "entry " + std::to_string(k == 0 ? 1 : k) + ", " + where +
+                                       ", does not have the six lines of an entry"});
         return Readability::Unreadable;
     }
     const std::size_t rest = lines.size() - whole * linesPerEntry;

@@ -69,12 +69,12 @@ TEST(ListeditCommandLine, CheckSaysWhetherCadencerReadsTheFile) {
          "cadencer.cfg:13: entry 3 has no last-run date, so Cadencer never runs it\n"
          "cadencer.cfg: Cadencer reads it: 3 entries\n"},
         {"LF line ends", &lineFeeds, 1,
-         "cadencer.cfg:1: this line and 5 more end in LF alone, not CR LF; Cadencer reads them as one\n"
+         "cadencer.cfg:1: this line and 5 more end in LF alone, not CR LF\n"
          "cadencer.cfg: Cadencer cannot read it: it counts 1 line, not six for every entry, and shows \"Unable to "
          "determine the number of applications\"\n"
          "cadencer.cfg: listedit can open it and save it in the form Cadencer reads\n"},
         {"nonsense", &broken, 1,
-         "cadencer.cfg:1: lines 1 to 1: entry 1 does not have six lines, or one of them is not what it should be\n"
+         "cadencer.cfg:1: entry 1, line 1, does not have the six lines of an entry\n"
          "cadencer.cfg: Cadencer cannot read it: it counts 1 line, not six for every entry, and shows \"Unable to "
          "determine the number of applications\"\n"},
         {"no file", nullptr, 1, "cadencer.cfg: there is none here; run listedit to create one\n"},
@@ -92,7 +92,7 @@ TEST(ListeditCommandLine, ListRefusesWhatCannotBeMadeSenseOf) {
     const PlainOutput output = listEntries(&broken, today);
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.out, "");
-    EXPECT_NE(output.err.find("cadencer.cfg:1: lines 1 to 1"), std::string::npos) << output.err;
+    EXPECT_NE(output.err.find("cadencer.cfg:1: entry 1, line 1, does not have the six lines of an entry\n"), std::string::npos) << output.err;
     EXPECT_EQ(listEntries(nullptr, today).status, 1);
 }
 
