@@ -9,7 +9,11 @@
 # (CADENCER_FRESH_CACHE, by default in the temporary folder); the root
 # itself is made anew every time and removed, with its mounts, on every way
 # out. Needs root (mounting, chroot), or sudo.
+#
+# Usage: fresh-check.sh [COMMAND]   COMMAND, run from the tree's top inside
+# the root, is `bash tools/test.sh` unless given (say, `bash tools/bench.sh`).
 set -euo pipefail
+command=${1:-bash tools/test.sh}
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -113,10 +117,10 @@ bind /dev "$root/dev" --rbind
 mount --make-rslave "$root/dev"
 bind "$cache/archives" "$root/var/cache/apt/archives" --bind
 
-echo "== fresh-check: bash tools/test.sh in the fresh root"
+echo "== fresh-check: $command, in the fresh root"
 chroot "$root" /usr/bin/env -i \
   HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  /bin/bash -c 'cd /work/cadencer && bash tools/test.sh' </dev/null &
+  /bin/bash -c "cd /work/cadencer && $command" </dev/null &
 # Waiting in `wait` lets a signal end the check at once, not after the tests.
 wait $!
 echo "== fresh-check: passed"
