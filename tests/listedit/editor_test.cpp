@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "checklist/file_calls.h"
 #include "console/console.h"
 #include "support/checklist_text.h"
+#include "support/faulty_file_calls.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -68,7 +70,7 @@ public:
     }
     std::size_t next() const { return count_; }
 
-    int run() { return runEditor(host, systemFileCalls(), "/jobs"); }
+    int run(FileCalls& calls = systemFileCalls()) { return runEditor(host, calls, "/jobs"); }
 
     // The screen while key `index` (from 0) was awaited.
     const Screen& before(std::size_t index) const { return screens_.at(static_cast<long>(index) * step); }
@@ -355,6 +357,40 @@ TEST(Editor, AFileChangedOnDiskIsNeverWrittenOver) {
     EXPECT_EQ(editor.before(reloaded + 1).rowText(7), row80("  1  03-08-1994         7  due now     Weekly"));
     EXPECT_EQ(editor.before(reloaded + 1).rowText(8), row80("  2  03-01-1994        30  03-31-1994  Monthly"));
     EXPECT_EQ(readFile("cadencer.cfg"), byHand);
+}
+
+TEST(Editor, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    FaultyFileCalls calls;
+    calls.failNamed = "write";
+    calls.failErrno = ENOSPC;
+    EditorRun editor;
+    editor.keys({"t", f2});
+    const std::size_t failed = editor.keys({esc});
+    editor.keys({"n"});
+    EXPECT_EQ(editor.run(calls), 0);
+    EXPECT_EQ(editor.before(failed).rowText(24), row80("Not saved: error 61 (disk full); changes kept."));
+    EXPECT_EQ(editor.before(failed).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
+    EXPECT_EQ(readFile("cadencer.cfg"), weekly);
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"}) << "no new file left behind";
+}
+
+TEST(Editor, SavingKeepsALinkedChecklistsLinkAndPermissions) {
+    TempDirectory directory;
+    writeFile("real.cfg", weekly);
+    ::chmod("real.cfg", 0640);
+    ::symlink("real.cfg", "cadencer.cfg");
+    EditorRun editor;
+    editor.keys({"t", f2, esc});
+    EXPECT_EQ(editor.run(), 0);
+    struct stat link {};
+    ASSERT_EQ(::lstat("cadencer.cfg", &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    struct stat target {};
+    ASSERT_EQ(::stat("real.cfg", &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile("real.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "df -h"));
 }
 
 TEST(Editor, AFileCadencerCannotReadOpensWithWhatWasFoundAndIsSavedInItsForm) {
