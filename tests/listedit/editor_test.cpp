@@ -262,6 +262,53 @@ TEST(Editor, AddMoveDeleteStampAndSave) {
               (Checklist{entry("03-15-1994", 7, "Third", ""), entry("03-15-1994", 30, "Monthly", "du -s")}));
 }
 
+TEST(Editor, MovingKeysSwapTheSelectedEntryWithItsNeighbour) {
+    const std::string a = entryLines("03-08-1994", " 7 ", "A", "a");
+    const std::string b = entryLines("03-08-1994", " 7 ", "B", "b");
+    const std::string c = entryLines("03-08-1994", " 7 ", "C", "c");
+    const std::string ctrlDown = "\x1b[1;5B";
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        std::string file;
+    } cases[] = {
+        {"Ctrl+Down", {ctrlDown}, b + a + c},
+        {"+", {"+"}, b + a + c},
+        {"Ctrl+Up", {down, ctrlUp}, b + a + c},
+        {"-", {down, "-"}, b + a + c},
+        {"twice down", {ctrlDown, ctrlDown}, b + c + a},
+        {"up from the top", {ctrlUp, "-"}, a + b + c},
+        {"down from the bottom", {down, down, down, ctrlDown, "+"}, a + b + c},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", a + b + c);
+        EditorRun editor;
+        editor.keys(test.keys);
+        editor.keys({f2, esc});
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_EQ(readFile("cadencer.cfg"), test.file);
+    }
+}
+
+TEST(Editor, FieldsAreEditedInPlace) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    EditorRun editor;
+    editor.keys({enter, tab, tab, "\x1b[H", deleteKey, "w"});  // Home, Delete: "weekly"
+    editor.keys({"\x1b[F", backspace, "\x1b[D", "\x1b[D", "X", "\x1b[C", "Y"});  // End: "weeXkYl"
+    editor.keys({"\x1b[B", "\x1b[Z", up});  // down to the second line, back to the first, up: the interval
+    editor.keys({"\x1b[1~", "1"});  // Home: "17"
+    const std::size_t edited = editor.keys({enter, enter, enter, enter});
+    editor.keys({"!", enter, f2, esc});  // on the command: "df -h!", then accepted
+    EXPECT_EQ(editor.run(), 0);
+    EXPECT_EQ(editor.before(edited).rowText(8).substr(0, 36), "Interval in days:  17               ");
+    EXPECT_EQ(editor.before(edited).cursorRow(), 8);
+    EXPECT_EQ(editor.before(edited).cursorColumn(), 21);
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-08-1994", " 17 ", "weeXkYl", "df -h!"));
+}
+
 TEST(Editor, TheEleventhEntryIsRefusedAndADeleteAnsweredNoKeepsTheEntry) {
     TempDirectory directory;
     std::string ten;
