@@ -16,7 +16,7 @@ std::string problemLines(const FileReport& report) {
 
 std::string entryCount(std::size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 
-const std::string noFile = checklistFileName + ": there is none here; run listedit to create one\n";
+const std::string noChecklistText = checklistFileName + ": there is none here; run listedit to create one\n";
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::string listeditHelp() {
 }
 
 PlainOutput listEntries(const std::string* bytes, DayNumber today) {
-    if (bytes == nullptr) return {1, "", noFile};
+    if (bytes == nullptr) return {1, "", noChecklistText};
     const FileReport report = checkChecklist(*bytes, today);
     if (report.readability == Readability::Unreadable)
         return {1, "", problemLines(report) + checklistFileName + ": cannot be made sense of\n"};
@@ -73,7 +73,7 @@ PlainOutput listEntries(const std::string* bytes, DayNumber today) {
 }
 
 PlainOutput checkEntries(const std::string* bytes, DayNumber today) {
-    if (bytes == nullptr) return {1, noFile, ""};
+    if (bytes == nullptr) return {1, noChecklistText, ""};
     const FileReport report = checkChecklist(*bytes, today);
     std::string out = problemLines(report);
     if (report.readability == Readability::CadencerReads) {

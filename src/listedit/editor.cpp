@@ -5,7 +5,9 @@
 
 #include "checklist/checklist_file.h"
 #include "console/console.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
+#include "files/text_file.h"
 #include "listedit/edit_keys.h"
 #include "listedit/entry_columns.h"
 #include "listedit/entry_form.h"
@@ -26,10 +28,11 @@ constexpr const char* listKeys = "Enter edit  Ins add  Del delete  Ctrl+Up/Dn -/
 
 struct Editor {
     Editor(Console& console_, FileCalls& calls_, std::string directory_)
-        : console(console_), calls(calls_), directory(std::move(directory_)) {}
+        : console(console_), calls(calls_), directory(std::move(directory_)), here(calls_, ".") {}
     Console& console;
     FileCalls& calls;
-    std::string directory;
+    std::string directory;  // its name, as shown
+    const Directory here;   // the one loaded from and saved to
     DayNumber today = 0;
     std::string todayText;
 
@@ -93,7 +96,7 @@ void takeFile(Editor& editor, const FileReport& report, std::optional<std::strin
 
 // Reads the file again; false when it can no longer be made sense of.
 bool reload(Editor& editor) {
-    std::optional<std::string> bytes = readChecklistBytes(editor.calls);
+    std::optional<std::string> bytes = readChecklistBytes(editor.calls, editor.here);
     const FileReport report = checkChecklist(bytes.value_or(""), editor.today);
     if (report.readability == Readability::Unreadable) return false;
     takeFile(editor, report, std::move(bytes));
@@ -103,7 +106,7 @@ bool reload(Editor& editor) {
 
 // True when the edits are on disk.
 bool save(Editor& editor) {
-    const SaveResult result = saveEdits(editor.console, editor.calls, editor.entries, editor.onDisk);
+    const SaveResult result = saveEdits(editor.console, editor.calls, editor.here, editor.entries, editor.onDisk);
     switch (result.outcome) {
     case SaveOutcome::Saved:
         editor.changed = false;
@@ -285,10 +288,12 @@ int edit(Editor& editor) {
     editor.today = dayNumberOf(editor.todayText);
     std::optional<std::string> bytes;
     try {
-        bytes = readChecklistBytes(editor.calls);
+        bytes = readChecklistBytes(editor.calls, editor.here);
     } catch (const RunError& error) {
         return refuseFile(editor, "listedit cannot read it: error " + std::to_string(error.number()) +
-                                      (error.number() == 75 ? " (access refused)." : "."),
+                                      (error.number() == accessRefused  ? " (access refused)."
+                                       : error.number() == deviceIoError ? " (not a checklist, or not readable whole)."
+                                                                         : "."),
                           {});
     }
     if (!bytes) {

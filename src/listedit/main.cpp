@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
+#include "files/text_file.h"
 #include "console/run_error.h"
 #include "listedit/command_line.h"
 #include "listedit/editor.h"
@@ -45,7 +46,8 @@ std::string currentDirectory() {
 int plainMode(cadencer::ListeditMode mode) {
     std::optional<std::string> bytes;
     try {
-        bytes = cadencer::readChecklistBytes(cadencer::systemFileCalls());
+        const cadencer::Directory here(cadencer::systemFileCalls(), ".");
+        bytes = cadencer::readChecklistBytes(cadencer::systemFileCalls(), here);
     } catch (const cadencer::RunError& error) {
         std::fprintf(stderr, "listedit: cadencer.cfg cannot be read (error %d)\n", error.number());
         return 1;

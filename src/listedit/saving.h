@@ -7,11 +7,12 @@
 #include <string>
 
 #include "checklist/checklist_entry.h"
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
 
 namespace cadencer {
 
 class Console;
+class Directory;
 
 enum class SaveOutcome {
     Saved,
@@ -29,10 +30,12 @@ struct SaveResult {
 
 // `onDisk` holds the file's bytes as loaded or last saved (none when there
 // was no file); after a save, the bytes now on disk.
-SaveResult saveEdits(Console& console, FileCalls& calls, const Checklist& checklist,
+SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
                      std::optional<std::string>& onDisk);
 
 // The file's bytes, none when there is no file; other failures are raised.
-std::optional<std::string> readChecklistBytes(FileCalls& calls);
+// A file longer than any checklist can be is refused with error 57: it is
+// never taken as a checklist, nor saved over.
+std::optional<std::string> readChecklistBytes(FileCalls& calls, const Directory& directory);
 
 }  // namespace cadencer

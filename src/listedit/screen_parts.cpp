@@ -2,7 +2,7 @@
 
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
-#include "driver/banner.h"
+#include "launcher/banner.h"
 
 namespace cadencer {
 

@@ -10,7 +10,8 @@
 #include <map>
 
 #include "checklist/checklist_file.h"
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
+#include "files/text_file.h"
 #include "console/console.h"
 #include "support/checklist_text.h"
 #include "support/faulty_file_calls.h"
@@ -99,7 +100,8 @@ Checklist cadencerEntries() {
     Checklist checklist;
     float lineCount = 0;
     float entryCount = 0;
-    EXPECT_EQ(loadChecklist(console, systemFileCalls(), checklist, lineCount, entryCount), LoadOutcome::Loaded);
+    const Directory here(systemFileCalls(), ".");
+    EXPECT_EQ(loadChecklist(console, systemFileCalls(), here, checklist, lineCount, entryCount), LoadOutcome::Loaded);
     return checklist;
 }
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "checklist/checklist_file.h"
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
+#include "files/text_file.h"
 #include "console/console.h"
 #include "console/run_error.h"
 #include "support/checklist_text.h"
@@ -37,7 +38,8 @@ bool cadencerLoads(const std::string& bytes) {
     float lineCount = 0;
     float entryCount = 0;
     try {
-        if (loadChecklist(console, systemFileCalls(), checklist, lineCount, entryCount) != LoadOutcome::Loaded)
+        const Directory here(systemFileCalls(), ".");
+        if (loadChecklist(console, systemFileCalls(), here, checklist, lineCount, entryCount) != LoadOutcome::Loaded)
             return false;
         CalendarValues values;
         for (const ChecklistEntry& entry : checklist) isDue(entry, today, values);
