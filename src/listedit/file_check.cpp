@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "checklist/entry_io.h"
 #include "checklist/field_reader.h"
