@@ -115,8 +115,14 @@ std::string refusalOfCharacter(const Form& form, char c) {
         if (value.size() >= places[Interval].width) return "The interval holds at most 15 characters";
         return "";
     default:
-        return refusalOfTextCharacter(c, value.size() + 1);
+        return refusalOfText(std::string(value).insert(form.cursor, 1, c));
     }
+}
+
+// Why the character at `at` of a text field may not be deleted, if it may not.
+std::string refusalOfDeleting(const Form& form, std::size_t at) {
+    if (form.field == LastRun || form.field == Interval) return "";
+    return refusalOfText(std::string(form.values[form.field]).erase(at, 1));
 }
 
 // Moves to another field once the one being left is one the checklist can carry.
@@ -179,10 +185,14 @@ std::optional<ChecklistEntry> editEntry(Console& console, const ChecklistEntry& 
             form.cursor = value.size();
             break;
         case EditKeyKind::Backspace:
-            if (form.cursor > 0) value.erase(--form.cursor, 1);
+            if (form.cursor == 0) break;
+            form.message = refusalOfDeleting(form, form.cursor - 1);
+            if (form.message.empty()) value.erase(--form.cursor, 1);
             break;
         case EditKeyKind::Delete:
-            if (form.cursor < value.size()) value.erase(form.cursor, 1);
+            if (form.cursor == value.size()) break;
+            form.message = refusalOfDeleting(form, form.cursor);
+            if (form.message.empty()) value.erase(form.cursor, 1);
             break;
         case EditKeyKind::Tab:
         case EditKeyKind::Down:

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "checklist/checklist_entry.h"
+#include "checklist/field_writer.h"
 #include "checklist/number_value.h"
 #include "console/run_error.h"
 #include "launcher/home_directory.h"
@@ -73,10 +74,16 @@ std::string refusalOfDateCharacter(char c) {
     return "The date is mm-dd-yyyy: digits and hyphens only";
 }
 
-std::string refusalOfTextCharacter(char c, std::size_t length) {
-    if (c == '"') return "A double quote cannot be written into the checklist";
-    if (length > lineWidth) return "A text holds at most 80 characters";
-    return "";
+std::string refusalOfText(std::string_view text) {
+    if (text.size() > lineWidth) return "A text holds at most 80 characters";
+    // A text is written between double quotes, or, holding one, without them.
+    if (formThatReadsBack(fixedText(text, lineWidth), FieldForm::Quoted, lineWidth)) return "";
+    if (text.starts_with('"')) return "A text cannot start with a double quote";
+    if (text.find(',') != std::string_view::npos)
+        return "A text holding a double quote cannot hold a comma: it would not read back whole";
+    if (text.starts_with(' ') || text.starts_with('\t'))
+        return "A text holding a double quote cannot start with a blank";
+    return "This text would not read back whole from the checklist";
 }
 
 std::string refusalOfInterval(std::string_view text, float& value) {

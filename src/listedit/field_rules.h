@@ -20,8 +20,9 @@ bool isNumberText(std::string_view text);
 std::string refusalOfLastRun(std::string_view text);
 // A character typed into the last-run field.
 std::string refusalOfDateCharacter(char c);
-// A character typed into a text or the command, which then holds `length`.
-std::string refusalOfTextCharacter(char c, std::size_t length);
+// A text line or the command as it would stand after an edit: at most 80
+// characters, in a form that Cadencer's writer can write back whole.
+std::string refusalOfText(std::string_view text);
 // An interval is a number of days in the single-precision range; on success
 // `value` holds it.
 std::string refusalOfInterval(std::string_view text, float& value);

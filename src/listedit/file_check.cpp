@@ -98,7 +98,7 @@ std::string textOfLine(const Line& line, std::vector<Problem>& problems) {
     }
     const std::string_view inside = text.substr(1, close - 1);
     if (inside.find('"') != std::string_view::npos)
-        problems.push_back({line.number, "a double quote inside the text; it is saved as '"});
+        problems.push_back({line.number, "a double quote inside the quotes; Cadencer reads it as two lines"});
     if (close + 1 < text.size())
         problems.push_back({line.number, "text after the closing double quote; Cadencer reads it as another line"});
     return std::string(inside);

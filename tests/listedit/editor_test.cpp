@@ -194,10 +194,13 @@ TEST(Editor, FieldsTheChecklistCannotCarryAreRefusedWithTheReason) {
          "The interval is a number of days, such as 7 or 1.5", 8, "x              "},
         {"an interval out of range", join({tab, backspace}, join(each("1E39"), {enter})),
          "The interval is out of range: at most about 3.4E+38 either way", 8, "1E39           "},
-        {"a double quote in a text", {tab, tab, "\""}, "A double quote cannot be written into the checklist", 12,
-         "Weekly"},
-        {"a double quote in the command", {tab, tab, tab, tab, tab, "\""},
-         "A double quote cannot be written into the checklist", 18, "df -h"},
+        {"a double quote starting a text", {tab, tab, "\x1b[H", "\""}, "A text cannot start with a double quote", 12,
+         "Weekly "},
+        {"a comma in a command with a double quote", join({tab, tab, tab, tab, tab}, each(" \"a\",")),
+         "A text holding a double quote cannot hold a comma: it would not read back whole", 18, "df -h \"a\" "},
+        {"a deletion that leaves a quote behind a blank",
+         join({tab, tab, tab, tab, tab}, join(each(" \"a\""), {"\x1b[H", deleteKey, deleteKey})),
+         "A text holding a double quote cannot start with a blank", 18, "f -h \"a\" "},
         {"a text over 80 characters", join({tab, tab}, each(std::string(75, 'x'))),
          "A text holds at most 80 characters", 12, "Weekly" + std::string(74, 'x')},
     };
@@ -219,6 +222,17 @@ TEST(Editor, FieldsTheChecklistCannotCarryAreRefusedWithTheReason) {
         EXPECT_EQ(screen.rowText(c.row).substr(static_cast<std::size_t>(column - 1), c.shown.size()), c.shown);
         EXPECT_EQ(readFile("cadencer.cfg"), weekly) << "abandoned: nothing changed";
     }
+}
+
+TEST(Editor, ACommandWithDoubleQuotesIsSavedSoThatCadencerReadsItBackWhole) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    EditorRun editor;
+    editor.keys({enter, tab, tab, tab, tab, tab});
+    editor.text(" | grep \"/ \"");
+    editor.keys({enter, f2, esc});
+    EXPECT_EQ(editor.run(), 0);
+    EXPECT_EQ(cadencerEntries(), Checklist{entry("03-08-1994", 7, "Weekly", "df -h | grep \"/ \"")});
 }
 
 TEST(Editor, ABackslashInTheCommandSaysWhereCadencerGoesFirst) {

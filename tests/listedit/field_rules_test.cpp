@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "checklist/checklist_entry.h"
+#include "checklist/entry_io.h"
+#include "checklist/field_reader.h"
+#include "checklist/field_writer.h"
+
 namespace cadencer {
 namespace {
 
@@ -48,11 +53,37 @@ TEST(FieldRules, AnIntervalIsANumberInTheSinglePrecisionRange) {
     EXPECT_EQ(refusalOfInterval("x", value), "The interval is a number of days, such as 7 or 1.5");
 }
 
-TEST(FieldRules, TypedCharactersTheFileCannotCarryAreRefused) {
-    EXPECT_EQ(refusalOfTextCharacter('"', 1), "A double quote cannot be written into the checklist");
-    EXPECT_EQ(refusalOfTextCharacter('x', 81), "A text holds at most 80 characters");
-    EXPECT_EQ(refusalOfTextCharacter('x', 80), "");
-    EXPECT_EQ(refusalOfTextCharacter(',', 10), "") << "a quoted text keeps its commas";
+TEST(FieldRules, TextsAreRefusedWhereTheyWouldNotReadBackWhole) {
+    const struct {
+        std::string text;
+        const char* refusal;
+    } cases[] = {
+        {"Weekly check", ""},
+        {std::string(80, 'x'), ""},
+        {std::string(81, 'x'), "A text holds at most 80 characters"},
+        {"Disks, weekly", ""},        // between quotes a comma is kept
+        {"  indented", ""},           // and so are leading blanks
+        {"echo \"hi\" > x", ""},     // written without quotes instead
+        {"\"hi\"", "A text cannot start with a double quote"},
+        {"say \"a, b\"", "A text holding a double quote cannot hold a comma: it would not read back whole"},
+        {" \"hi\"", "A text holding a double quote cannot start with a blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(refusalOfText(c.text), c.refusal);
+        if (std::string(c.refusal).empty()) {
+            // What is accepted comes back from the file as it was typed.
+            ChecklistEntry entry;
+            entry.command = fixedText(c.text, lineWidth);
+            FieldWriter writer;
+            writeEntry(writer, entry);
+            FieldReader reader(writer.bytes());
+            EXPECT_EQ(readEntry(reader).command, entry.command);
+        }
+    }
+}
+
+TEST(FieldRules, TypedCharactersTheDateCannotCarryAreRefused) {
     EXPECT_EQ(refusalOfDateCharacter(','), "A comma cannot stand in the date: it would end the line for Cadencer");
     EXPECT_EQ(refusalOfDateCharacter('x'), "The date is mm-dd-yyyy: digits and hyphens only");
     EXPECT_EQ(refusalOfDateCharacter('7'), "");

@@ -75,7 +75,7 @@ TEST(FileCheck, BrokenFilesAreReportedWithTheirLinesAndRecoveredWhereTheyCanBe) 
         {"an unquoted comma", replaced(good, "\"Weekly" + std::string(74, ' ') + "\"", "Weekly, disks"),
          Readability::ListeditReads, {{3, "a comma in a text without quotes; Cadencer reads it as two lines"}}, 2},
         {"a double quote inside a text", replaced(good, "\"Monthly ", "\"Say \"hi\""), Readability::ListeditReads,
-         {{9, "a double quote inside the text; it is saved as '"}}, 2},
+         {{9, "a double quote inside the quotes; Cadencer reads it as two lines"}}, 2},
         {"eleven entries", eleven, Readability::ListeditReads,
          {{61, "entry 11 is more than Cadencer reads; it takes ten at most"}}, 11},
         {"the last entry without its command", withoutLine(good, 12), Readability::ListeditReads,
