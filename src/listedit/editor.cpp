@@ -280,6 +280,9 @@ int refuseFile(Editor& editor, const std::string& why, const std::vector<Problem
     drawMessage(editor.console, "Nothing was changed.");
     drawKeys(editor.console, "Any key leaves");
     editor.console.takeKey();
+    // The reason stays in view; what runs next writes below it.
+    drawRow(editor.console, keysRow, "");
+    editor.console.locate(keysRow, 1);
     return 1;
 }
 

@@ -488,6 +488,9 @@ TEST(Editor, AFileThatMakesNoSenseIsLeftAsItIsWithTheReason) {
     EXPECT_EQ(shown.rowText(9),
               row80("line 1: entry 1, lines 1 to 8, does not have the six lines of an entry"));
     EXPECT_EQ(shown.rowText(24), row80("Nothing was changed."));
+    EXPECT_EQ(shown.rowText(25), row80(""));
+    EXPECT_EQ(shown.cursorRow(), 25);
+    EXPECT_EQ(shown.cursorColumn(), 1);
     EXPECT_EQ(readFile("cadencer.cfg"), broken);
 }
 
