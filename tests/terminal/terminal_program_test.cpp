@@ -257,10 +257,10 @@ TEST(TerminalRun, TheCursorShowsWhileACommandWaitsForInputAndHidesAfter) {
     PtyProgram program(fastRun(directory.path()));
     ASSERT_TRUE(program.waitForText("<Countdown", 10s));
     EXPECT_FALSE(program.terminal().cursorVisible());
-    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.cursorVisible(); }, 10s))
+    // Under the directory that the "cd " line showed on row 22.
+    ASSERT_TRUE(program.waitUntil(
+        [](const VirtualTerminal& t) { return t.cursorVisible() && t.cursorRow() == 23 && t.cursorColumn() == 1; }, 10s))
         << "the command waits for its line with the cursor shown";
-    EXPECT_EQ(program.terminal().cursorRow(), 23);
-    EXPECT_EQ(program.terminal().cursorColumn(), 1);
     program.type("abc\r");
     EXPECT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return !t.cursorVisible(); }, 10s))
         << "hidden in the wait after the command";
