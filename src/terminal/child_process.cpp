@@ -17,19 +17,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "posix/system_errors.h"
+
 namespace cadencer {
 namespace {
 
 constexpr int cannotStart = 5;
-constexpr int tooLittleMemory = 7;
 // The starter waits this long at most for the type-ahead to reach the terminal.
 constexpr int typeAheadWaitMs = 1000;
 // Where there is no descriptor for a process's end, it is asked this often.
 constexpr auto endPollInterval = std::chrono::milliseconds(50);
 
-int startFailure(int errnoValue) {
-    return errnoValue == ENOMEM || errnoValue == EAGAIN ? tooLittleMemory : cannotStart;
-}
+int startFailure(int errnoValue) { return errorNumberOf(errnoValue, Failing::StartInterpreter); }
 
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -106,7 +105,8 @@ void awaitTypeAhead(std::size_t length) {
     }
 }
 
-[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine, int failureFd) {
+[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine,
+                                   const std::string& directory, int failureFd) {
     // The interpreter takes the terminal's foreground in a group of its own;
     // SIGTTOU is still ignored here, as the starter set it.
     ::setpgid(0, 0);
@@ -115,6 +115,11 @@ void awaitTypeAhead(std::size_t length) {
     ::setenv("TERM", "xterm", 1);
     ::unsetenv("LINES");
     ::unsetenv("COLUMNS");
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+        const int failure = errno;
+        writeAll(failureFd, &failure, sizeof failure);
+        ::_exit(127);
+    }
     std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>("-c"),
                                  const_cast<char*>(commandLine.c_str()), nullptr};
     ::execvp(program.c_str(), arguments.data());
@@ -126,7 +131,7 @@ void awaitTypeAhead(std::size_t length) {
 // The starter: leader of the terminal's session, so that the interpreter's
 // end is no session end. It holds nothing of the program's but the report pipe.
 [[noreturn]] void runStarter(int slave, const termios& modes, std::size_t typeAheadLength, const std::string& program,
-                             const std::string& commandLine, int reportFd) {
+                             const std::string& commandLine, const std::string& directory, int reportFd) {
     resetSignals();
     ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on and takes it back
     if (::login_tty(slave) != 0) ::_exit(127);
@@ -151,7 +156,7 @@ void awaitTypeAhead(std::size_t length) {
     if (interpreter == 0) {
         ::close(failurePipe[0]);
         ::close(3);
-        becomeInterpreter(program, commandLine, failurePipe[1]);
+        becomeInterpreter(program, commandLine, directory, failurePipe[1]);
     }
     ::close(failurePipe[1]);
     if (interpreter < 0) {
@@ -173,8 +178,8 @@ void awaitTypeAhead(std::size_t length) {
 
 }  // namespace
 
-int ChildProcess::start(const std::string& program, const std::string& commandLine, std::string_view typeAhead,
-                        int rows, int columns) {
+int ChildProcess::start(const std::string& program, const std::string& commandLine, const std::string& directory,
+                        std::string_view typeAhead, int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -197,7 +202,7 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
     if (starter_ == 0) {
         ::close(master_);
         ::close(reportPipe[0]);
-        runStarter(slave, modes, typeAhead.size(), program, commandLine, reportPipe[1]);
+        runStarter(slave, modes, typeAhead.size(), program, commandLine, directory, reportPipe[1]);
     }
     const int forkFailure = errno;
     ::close(slave);

@@ -21,11 +21,12 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts `program -c commandLine` on a terminal of rows x columns whose
-    // input holds `typeAhead`, received without echo. Returns 0, 7 when the
-    // system lacks memory or processes for it, or 5 for any other failure.
-    int start(const std::string& program, const std::string& commandLine, std::string_view typeAhead, int rows,
-              int columns);
+    // Starts `program -c commandLine` in `directory` (the current one when
+    // empty) on a terminal of rows x columns whose input holds `typeAhead`,
+    // received without echo. Returns 0, or the error number of the failure
+    // to start it (7 when the system lacks memory or processes for it).
+    int start(const std::string& program, const std::string& commandLine, const std::string& directory,
+              std::string_view typeAhead, int rows, int columns);
 
     // The terminal's master side: the command's output, and its keyboard.
     int master() const { return master_; }

@@ -194,7 +194,7 @@ int runOnChildTerminal(const std::string& program, const std::string& commandLin
     std::string keys;
     for (const std::string& key : typeAhead) keys += key;
     ChildProcess child;
-    if (const int failure = child.start(program, commandLine, keys, screenRows, screenColumns); failure != 0)
+    if (const int failure = child.start(program, commandLine, session.directory, keys, screenRows, screenColumns); failure != 0)
         return failure;
 
     Emulator emulator(child.master());

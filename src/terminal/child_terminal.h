@@ -22,6 +22,8 @@ struct ChildSession {
     // the end of the child and the wait.
     enum class Wake { Nothing, Redraw, End };
     std::function<Wake()> onWake;
+    // Where the child starts; empty for the program's current directory.
+    std::string directory;
 };
 
 // Starts `program -c commandLine` with the type-ahead waiting as its input,
