@@ -133,7 +133,7 @@ TEST(TerminalRun, TerminationSignalsEndTheRunWithTheTerminalRestored) {
 TEST(TerminalRun, CtrlCIsBreak) {
     TempDirectory directory;
     PtyProgram program(fastRun(directory.path()));
-    ASSERT_TRUE(program.waitForText("Pausing", 5s));
+    ASSERT_TRUE(program.waitForText("Pausing.", 5s)) << "the first dot, which the message follows";
     program.type("\x03");
     ASSERT_TRUE(program.waitForText("Hit any key to return to system", 5s)) << program.terminal().screenText();
     EXPECT_NE(program.terminal().rowText(23).find(".*Break*"), std::string::npos)
