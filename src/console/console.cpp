@@ -32,7 +32,7 @@ bool isShiftOrLockKey(Key key) {
     }
 }
 
-// A key that releases a Pause hold or the last wait after Break.
+// A key that releases a Pause hold.
 bool isResumingKey(const KeyEvent& event) {
     return !event.released && event.key != Key::Terminate && event.key != Key::Insert &&
            !isShiftOrLockKey(event.key);
@@ -40,6 +40,12 @@ bool isResumingKey(const KeyEvent& event) {
 
 bool isBreak(const KeyEvent& e) { return e.key == Key::ScrollLock && e.held.ctrl && !e.held.alt; }
 bool isPause(const KeyEvent& e) { return e.key == Key::NumLock && e.held.ctrl && !e.held.alt; }
+
+// A key that ends the last wait after Break: any key press that is not a
+// shift or lock key alone; Break, Pause and Insert count.
+bool endsBreakWait(const KeyEvent& e) {
+    return !e.released && (isBreak(e) || isPause(e) || !isShiftOrLockKey(e.key));
+}
 
 }  // namespace
 
@@ -186,13 +192,13 @@ void Console::endOnBreak() {
     draw("Hit any key to return to system", LineBreak::No);
     waitUntil(host_.monotonicNow() + breakMoment, EndOnKey::No);
     typeAhead_.clear();
-    for (;;) {
+    // A termination during the moment ends the wait before it starts.
+    while (!terminateRequest_) {
         present();
         auto event = host_.nextKey(never);
-        if (!event) continue;
-        if (event->key == Key::Terminate || isResumingKey(*event)) break;
+        if (event && endsBreakWait(*event)) break;
     }
-    screen_.lineBreak();
+    draw("", LineBreak::Yes);
     present();
     throw ProgramEnd{};
 }

@@ -322,6 +322,67 @@ TEST(Break, EndsTheProgramWithItsTwoMessagesAfterAKey) {
     EXPECT_TRUE(console.typeAhead().empty());
 }
 
+TEST(Break, TheLastWaitEndsOnAnyKeyPressButAShiftOrLockKeyAlone) {
+    const struct {
+        const char* name;
+        KeyEvent key;
+    } cases[] = {
+        {"Ctrl+C", breakKey()}, {"Ctrl+S", pauseKey()}, {"Insert", lockKey(Key::Insert)}, {"a letter", character('c')},
+        {"a termination", terminateEvent()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host;
+        host.keyAt(1s, breakKey());
+        host.keyAt(2s, modifierKey(Key::Shift));
+        host.keyAt(3s, lockKey(Key::CapsLock));
+        host.keyAt(4s, c.key);
+        Console console(host);
+        EXPECT_THROW(
+            {
+                console.sleepSeconds(5);
+                console.pollEvents();
+            },
+            ProgramEnd);
+        EXPECT_EQ(host.now(), 4s);
+        EXPECT_EQ(host.shown().rowText(2), row80("Hit any key to return to system"));
+        EXPECT_EQ(host.shown().cursorRow(), 3);
+    }
+}
+
+TEST(Break, ATerminationDuringTheMomentEndsItWithoutAKey) {
+    SimHost host;
+    host.keyAt(1s, breakKey());
+    host.keyAt(1100ms, terminateEvent());
+    Console console(host);
+    // The host throws if the program waits for a key it will never get.
+    EXPECT_THROW(
+        {
+            console.sleepSeconds(5);
+            console.pollEvents();
+        },
+        ProgramEnd);
+    EXPECT_EQ(host.shown().rowText(2), row80("Hit any key to return to system"));
+    EXPECT_EQ(host.shown().cursorRow(), 3);
+}
+
+TEST(Break, PrinterEchoTakesBothMessagesWithTheirLineEnds) {
+    SimHost host;
+    host.keyAt(1s, printScreenKey());
+    host.keyAt(2s, breakKey());
+    host.keyAt(3s, character('q'));
+    Console console(host);
+    console.sleepSeconds(2);
+    console.printText("echoed", LineBreak::No);
+    EXPECT_THROW(
+        {
+            console.sleepSeconds(5);
+            console.pollEvents();
+        },
+        ProgramEnd);
+    EXPECT_EQ(host.printed, "echoed*Break*\r\nHit any key to return to system\r\n");
+}
+
 TEST(Pause, HoldsUntilAKeyOtherThanShiftOrALockAndConsumesIt) {
     SimHost host;
     host.keyAt(1s, pauseKey());
