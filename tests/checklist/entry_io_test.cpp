@@ -93,20 +93,58 @@ TEST(ReadEntry, HandEditedLinesAreCutPaddedAndNormalized) {
                                   quoted("") + quoted("run me"));
 }
 
+TEST(WriteEntry, ATextHoldingADoubleQuoteIsWrittenUnquotedSoItReadsBackByteForByte) {
+    const std::string command = fixedText("echo \"$HOME\" >> h.txt", 80);
+    ChecklistEntry entry = workedExample();
+    entry.screenLines[1] = fixedText("He said \"hi\"", 80);
+    entry.command = command;
+    FieldWriter writer;
+    writeEntry(writer, entry);
+    const std::string expected = "03-15-1994\r\n"
+                                 " 7 \r\n" +
+                                 quoted("Weekly check of drive C:") + entry.screenLines[1] + "\r\n" +
+                                 quoted("Press Esc to skip it this time.") + command + "\r\n";
+    EXPECT_EQ(writer.bytes(), expected);
+    FieldReader reader(writer.bytes());
+    EXPECT_EQ(readEntry(reader), entry);
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(WriteEntry, ValuesTheFormatCannotCarryStillReadBackAsSixFields) {
     ChecklistEntry entry;
     entry.lastRun = fixedText("\"03,15\r94", 10);
     entry.screenLines[0] = fixedText("He said \"hi\"", 80);
+    entry.screenLines[1] = fixedText("echo \"a, b\"", 80);  // a quote and a comma
+    entry.screenLines[2] = fixedText(" \"lead", 80);         // a quote and a leading blank
     entry.command = fixedText("echo \"quoted\"", 80);
     FieldWriter writer;
     writeEntry(writer, entry);
     writeEntry(writer, workedExample());
     FieldReader reader(writer.bytes());
     const ChecklistEntry first = readEntry(reader);
-    EXPECT_EQ(first.screenLines[0], fixedText("He said 'hi'", 80));
-    EXPECT_EQ(first.command, fixedText("echo 'quoted'", 80));
+    EXPECT_EQ(first.screenLines[0], fixedText("He said \"hi\"", 80)) << "carried unquoted";
+    EXPECT_EQ(first.screenLines[1], fixedText("echo 'a, b'", 80));
+    EXPECT_EQ(first.screenLines[2], fixedText(" 'lead", 80));
+    EXPECT_EQ(first.command, fixedText("echo \"quoted\"", 80));
     EXPECT_EQ(readEntry(reader), workedExample()) << "the next entry is where it belongs";
     EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(WriteEntry, ADateHoldingLineFeedsStillReadsBackAsOneField) {
+    // A quoted date line of a hand-edited file can carry line feeds; an
+    // unquoted one that ends in a line feed would swallow the line after it.
+    for (const char* date : {"03-15-19\n\n", "\n\n\n\n\n\n\n\n\n\n", "03\n15\n1994", "\n03-15-199"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(date)));
+        ChecklistEntry entry;
+        entry.lastRun = fixedText(date, 10);
+        FieldWriter writer;
+        writeEntry(writer, entry);
+        writeEntry(writer, workedExample());
+        FieldReader reader(writer.bytes());
+        readEntry(reader);
+        EXPECT_EQ(readEntry(reader), workedExample()) << "the next entry is where it belongs";
+        EXPECT_TRUE(reader.atEnd());
+    }
 }
 
 }  // namespace

@@ -205,5 +205,17 @@ TEST(ScreenWide, ScrollingKeepsWideCharactersWhole) {
     EXPECT_TRUE(screen.cell(23, 2).isRightHalf());
 }
 
+TEST(ScreenVersion, ShowingOrHidingTheCursorIsAChangeAHostMustShow) {
+    Screen screen;
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible);
+        const unsigned long before = screen.version();
+        const unsigned long cellsBefore = screen.cellsVersion();
+        screen.setCursorVisible(visible);
+        EXPECT_GT(screen.version(), before);
+        EXPECT_EQ(screen.cellsVersion(), cellsBefore) << "no cell changed";
+    }
+}
+
 }  // namespace
 }  // namespace cadencer
