@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "console/glyphs.h"
 
 namespace cadencer {
 namespace {
@@ -22,7 +26,11 @@ std::size_t utf8Length(unsigned char lead) {
 
 bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
 
+std::optional<KeyEvent> kittyKeyOf(std::string_view bytes);
+
 KeyEvent keyOf(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes[0] == escape && bytes[1] == '[')
+        if (auto event = kittyKeyOf(bytes)) return *event;
     KeyEvent event;
     event.bytes = std::string(bytes);
     if (bytes.size() == 1) {
@@ -47,6 +55,135 @@ KeyEvent keyOf(std::string_view bytes) {
         }
     }
     if (bytes == "\x1b[2~") event.key = Key::Insert;
+    return event;
+}
+
+// The kitty keyboard protocol: CSI key[:alternates] ; modifiers[:event] ;
+// text u, and the legacy forms of the function keys with an event type or
+// lock bits among their modifiers. The key becomes the bytes a legacy
+// terminal sends for it, so the type-ahead suits any command.
+constexpr int kittyShift = 1, kittyAlt = 2, kittyCtrl = 4, kittyLocks = 64 | 128;
+constexpr int kittyPress = 1, kittyRelease = 3;
+
+// The numbers of one ';' section, split at ':'; `missing` for an empty one.
+std::vector<long> numbersOf(std::string_view section, long missing) {
+    std::vector<long> numbers;
+    for (;;) {
+        const std::size_t colon = section.find(':');
+        const std::string_view number = section.substr(0, colon);
+        long value = number.empty() ? missing : 0;
+        for (char digit : number) {
+            if (digit < '0' || digit > '9') return {};
+            value = std::min(value * 10 + (digit - '0'), 0x10ffffL);
+        }
+        numbers.push_back(value);
+        if (colon == std::string_view::npos) return numbers;
+        section.remove_prefix(colon + 1);
+    }
+}
+
+std::string utf8Of(long character) {
+    std::string text;
+    if (character > 0 && character <= 0x10ffff && (character < 0xd800 || character > 0xdfff))
+        appendUtf8(text, static_cast<char32_t>(character));
+    return text;
+}
+
+// The key a kitty key number names, and the bytes a legacy terminal sends for it.
+struct KittyKey {
+    Key key = Key::Ordinary;
+    std::string bytes;
+};
+
+KittyKey kittyNamedKey(long number, int modifiers, const std::string& text) {
+    const bool ctrl = (modifiers & kittyCtrl) != 0;
+    switch (number) {
+    case 27: return {Key::Escape, "\x1b"};
+    case 13: return {Key::Ordinary, "\r"};
+    case 9: return {Key::Ordinary, (modifiers & kittyShift) ? "\x1b[Z" : "\t"};
+    case 127: return {Key::Ordinary, ctrl ? "\x08" : "\x7f"};
+    case 57358: return {Key::CapsLock, ""};
+    case 57359: return {Key::ScrollLock, ""};
+    case 57360: return {Key::NumLock, ""};
+    case 57361: return {Key::PrintScreen, ""};
+    case 57362: return {Key::NumLock, ""};  // Pause: Ctrl with Num Lock on the PC; the caller adds Ctrl
+    case 57441: case 57447: return {Key::Shift, ""};
+    case 57442: case 57448: return {Key::Ctrl, ""};
+    case 57443: case 57449: case 57453: return {Key::Alt, ""};
+    case 57414: return {Key::Ordinary, "\r"};
+    case 57417: return {Key::Ordinary, "\x1b[D"};
+    case 57418: return {Key::Ordinary, "\x1b[C"};
+    case 57419: return {Key::Ordinary, "\x1b[A"};
+    case 57420: return {Key::Ordinary, "\x1b[B"};
+    case 57421: return {Key::Ordinary, "\x1b[5~"};
+    case 57422: return {Key::Ordinary, "\x1b[6~"};
+    case 57423: return {Key::Ordinary, "\x1b[H"};
+    case 57424: return {Key::Ordinary, "\x1b[F"};
+    case 57425: return {Key::Insert, "\x1b[2~"};
+    case 57426: return {Key::Ordinary, "\x1b[3~"};
+    case 57427: return {Key::Ordinary, "\x1b[E"};
+    default: break;
+    }
+    if (!text.empty()) return {Key::Ordinary, text};
+    if (number >= 57344 && number <= 63743) return {};  // other keys of the private use area write nothing
+    // Ctrl with a letter or one of @ [ \ ] ^ _ is the control character.
+    if (ctrl && number >= 0x40 && number < 0x80) return {Key::Ordinary, std::string(1, static_cast<char>(number & 0x1f))};
+    if (ctrl && number == ' ') return {Key::Ordinary, std::string(1, '\0')};
+    return {Key::Ordinary, utf8Of(number)};
+}
+
+std::optional<KeyEvent> kittyKeyOf(std::string_view bytes) {
+    const char final = bytes.back();
+    std::string_view body = bytes.substr(2, bytes.size() - 3);
+    if (!body.empty() && (body[0] < '0' || body[0] > ';')) return std::nullopt;  // a private form, such as a reply
+    std::vector<std::vector<long>> sections;
+    for (;;) {
+        const std::size_t semicolon = body.find(';');
+        sections.push_back(numbersOf(body.substr(0, semicolon), sections.size() < 2 ? 1 : 0));
+        if (sections.back().empty()) return std::nullopt;
+        if (semicolon == std::string_view::npos) break;
+        body.remove_prefix(semicolon + 1);
+    }
+    const long number = sections[0][0];
+    const int modifiers = sections.size() > 1 ? static_cast<int>(std::max(0L, sections[1][0] - 1)) : 0;
+    const long eventType = sections.size() > 1 && sections[1].size() > 1 ? sections[1][1] : kittyPress;
+    KittyKey named;
+    if (final == 'u') {
+        std::string text;
+        if (sections.size() > 2)
+            for (long character : sections[2]) text += utf8Of(character);
+        named = kittyNamedKey(number, modifiers, text);
+        if (named.key == Key::Ordinary && !named.bytes.empty() && (modifiers & kittyAlt)) named.bytes.insert(0, 1, escape);
+    } else if (std::string_view("ABCDEFHPQRS~").find(final) != std::string_view::npos) {
+        if (sections.size() < 2 || (eventType == kittyPress && (modifiers & kittyLocks) == 0)) return std::nullopt;
+        const int shown = modifiers & ~kittyLocks;
+        std::string legacy = "\x1b[";
+        if (shown == 0 && final != '~' && std::string_view("PQRS").find(final) != std::string_view::npos) legacy = "\x1bO";
+        if (final == '~') legacy += std::to_string(number);
+        if (shown != 0) legacy += (final == '~' ? ";" : "1;") + std::to_string(shown + 1);
+        legacy += final;
+        named = {legacy == "\x1b[2~" ? Key::Insert : Key::Ordinary, legacy};
+    } else {
+        return std::nullopt;
+    }
+    KeyEvent event;
+    if (named.key == Key::Ordinary && !named.bytes.empty()) {
+        // Ctrl+C, Ctrl+S and Ctrl+P keep the meanings they have on any terminal.
+        event = keyOf(named.bytes);
+    } else {
+        event.key = named.key;
+        event.bytes = named.bytes;
+    }
+    event.held.shift = (modifiers & kittyShift) != 0;
+    event.held.ctrl = event.held.ctrl || (modifiers & kittyCtrl) != 0;
+    event.held.alt = (modifiers & kittyAlt) != 0;
+    // The Pause key is Ctrl with Num Lock to the console, and with Ctrl it is Break.
+    if (final == 'u' && number == 57362) {
+        event.key = event.held.ctrl ? Key::ScrollLock : Key::NumLock;
+        event.held.ctrl = true;
+    }
+    event.released = eventType == kittyRelease;
+    if (event.released) event.bytes.clear();
     return event;
 }
 

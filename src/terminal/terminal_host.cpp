@@ -37,6 +37,23 @@ volatile std::sig_atomic_t crashModesSaved = 0;
 
 constexpr char crashRestore[] = "\x1b[0m\x1b[?25h\r\n";
 
+// The kitty keyboard protocol. Its query goes with a primary device
+// attributes request, which every terminal answers; one that answers the
+// query too speaks the protocol. Not waited for: the first frame goes out
+// at once, and keys are read the legacy way until the answer comes.
+constexpr char keyboardQuery[] = "\x1b[?u\x1b[c";
+// The flags pushed: 1 Esc and Alt unambiguous, 2 releases reported, 8 every
+// key as a sequence (so Shift, Ctrl, Alt and the lock keys alone are
+// reported), 16 the text of a key with it.
+constexpr char keyboardPush[] = "\x1b[>27u";
+constexpr char keyboardPop[] = "\x1b[<u";
+// Whether the flags are pushed, for the fatal-signal handler too.
+volatile std::sig_atomic_t keyboardPushed = 0;
+
+bool isReply(const std::string& bytes, char final) {
+    return bytes.size() >= 4 && bytes.compare(0, 3, "\x1b[?") == 0 && bytes.back() == final;
+}
+
 void wake() {
     const int saved = errno;
     if (wakePipe[1] >= 0) {
@@ -65,6 +82,9 @@ void onResize(int) {
 // signal takes its default course (a core dump, the shell's report).
 void onFatal(int signal) {
     if (crashModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
+    if (keyboardPushed) {
+        [[maybe_unused]] ssize_t popped = ::write(STDOUT_FILENO, keyboardPop, sizeof keyboardPop - 1);
+    }
     [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashRestore, sizeof crashRestore - 1);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -139,10 +159,12 @@ TerminalHost::TerminalHost() : encoding_(localeEncoding()) {
     for (int signal : fatalSignals()) handle(signal, onFatal);
 
     readTerminalSize();
+    send(keyboardQuery);
 }
 
 TerminalHost::~TerminalHost() {
     stopPrinter();
+    setKeyboardFlags(Flags::Popped);
     // The screen model is gone by now; the renderer remembers its cursor.
     send(presented_ ? renderer_.restore() : "\x1b[0m\x1b[?25h");
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
@@ -215,9 +237,24 @@ bool TerminalHost::readKeyboard() {
     const Instant now = monotonicNow();
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBytes_);
     lastBytes_ = now;
-    for (KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), since))
+    for (KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), since)) {
+        // The terminal's answers to the keyboard query are no keys.
+        if (isReply(event.bytes, 'c')) continue;
+        if (isReply(event.bytes, 'u')) {
+            speaksKittyKeyboard_ = true;
+            setKeyboardFlags(Flags::Pushed);
+            continue;
+        }
         events_.push_back(std::move(event));
+    }
     return true;
+}
+
+void TerminalHost::setKeyboardFlags(Flags flags) {
+    const bool push = flags == Flags::Pushed && speaksKittyKeyboard_;
+    if (push == (keyboardPushed != 0)) return;
+    send(push ? keyboardPush : keyboardPop);
+    keyboardPushed = push ? 1 : 0;
 }
 
 std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
@@ -293,8 +330,11 @@ int TerminalHost::startInterpreter(const std::string& commandLine, Screen& scree
         return ChildSession::Wake::Redraw;
     };
     // The child's terminal shows the keys in the cooked modes it expects;
-    // ours stay raw, so what is typed is relayed as it comes.
+    // ours stay raw, so what is typed is relayed as it comes, and in the
+    // legacy form that a command reads.
+    setKeyboardFlags(Flags::Popped);
     const int result = runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
+    setKeyboardFlags(Flags::Pushed);
     // Nothing typed or signalled for Break while the command ran is the console's.
     interruptSignal = 0;
     return result;

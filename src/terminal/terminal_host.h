@@ -45,11 +45,16 @@ public:
 
 private:
     void send(std::string_view bytes);
+    // Pushes the kitty keyboard flags, on a terminal that speaks the
+    // protocol, or pops them; either only once.
+    enum class Flags { Pushed, Popped };
+    void setKeyboardFlags(Flags flags);
     void readTerminalSize();
     bool readKeyboard();
     void takeSignals(const Screen* screen);
 
     TextEncoding encoding_;
+    bool speaksKittyKeyboard_ = false;
     termios original_{};
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;

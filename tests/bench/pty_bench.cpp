@@ -56,22 +56,31 @@ int welcome() {
     return 0;
 }
 
+// Esc on the countdown to the termination message: the legacy ESC byte,
+// which waits out the decoder's timeout, beside the kitty protocol's Esc.
 int esc() {
-    TempDirectory directory;
-    writeFile("cadencer.cfg", dueEntry("true"));
-    PtyProgram::Options options;
-    options.arguments = {cadencerBinary()};
-    options.directory = directory.path();
-    options.environment = fasterClock("@1994-03-15 08:00:00 x1");
-    PtyProgram program(options);
-    if (!program.waitForText("<Countdown", 30s)) return 1;
-    std::this_thread::sleep_for(300ms);
-    const auto pressed = Clock::now();
-    program.type("\x1b");
-    if (!program.waitForText("Termination of this Cadencer cycle.", 5s)) return 1;
-    const auto shown = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-    program.waitForExit(10s);
-    std::printf("Esc to termination message: %.1f ms\n", shown);
+    auto measure = [](bool kitty, const std::string& key) {
+        TempDirectory directory;
+        writeFile("cadencer.cfg", dueEntry("true"));
+        PtyProgram::Options options;
+        options.arguments = {cadencerBinary()};
+        options.directory = directory.path();
+        options.environment = fasterClock("@1994-03-15 08:00:00 x1");
+        options.kittyKeyboard = kitty;
+        PtyProgram program(options);
+        if (!program.waitForText("<Countdown", 30s)) return -1.0;
+        std::this_thread::sleep_for(300ms);
+        const auto pressed = Clock::now();
+        program.type(key);
+        if (!program.waitForText("Termination of this Cadencer cycle.", 5s)) return -1.0;
+        const double shown = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        program.waitForExit(10s);
+        return shown;
+    };
+    const double legacy = measure(false, "\x1b");
+    const double kitty = measure(true, "\x1b[27u");
+    std::printf("Esc to termination message: %.1f ms on a legacy terminal, %.1f ms with the kitty keyboard protocol (%.2fx)\n",
+                legacy, kitty, kitty / legacy);
     return 0;
 }
 

@@ -32,7 +32,35 @@ VirtualTerminal::VirtualTerminal(int rows, int columns)
         return c;
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
+    static const VTermParserCallbacks fallbacks = [] {
+        VTermParserCallbacks c{};
+        c.csi = [](const char* leader, const long arguments[], int count, const char*, char command, void* user) {
+            return VirtualTerminal::unrecognisedSequence(leader, arguments, count, command, user);
+        };
+        return c;
+    }();
+    vterm_state_set_unrecognised_fallbacks(vterm_obtain_state(vterm_), &fallbacks, this);
     vterm_screen_reset(screen_, 1);
+}
+
+// CSI ? u asks for the flags, CSI > flags u pushes (CSI < count u pops:
+// see notePops).
+int VirtualTerminal::unrecognisedSequence(const char* leader, const long arguments[], int count, char command,
+                                          void* user) {
+    auto* self = static_cast<VirtualTerminal*>(user);
+    if (!self->kittyKeyboard_ || command != 'u' || leader == nullptr) return 0;
+    const long first = count > 0 ? CSI_ARG(arguments[0]) : CSI_ARG_MISSING;
+    switch (leader[0]) {
+    case '?':
+        if (self->reply_)
+            self->reply_("\x1b[?" + std::to_string(self->keyboardFlags_.empty() ? 0 : self->keyboardFlags_.back()) + "u");
+        return 1;
+    case '>':
+        self->keyboardFlags_.push_back(first == CSI_ARG_MISSING ? 0 : static_cast<int>(first));
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 VirtualTerminal::~VirtualTerminal() { vterm_free(vterm_); }
@@ -48,7 +76,29 @@ void VirtualTerminal::output(const char* bytes, std::size_t length, void* user) 
     if (self->reply_) self->reply_(std::string_view(bytes, length));
 }
 
+// libvterm passes CSI < u to no fallback: the pops are found here.
+void VirtualTerminal::notePops(std::string_view bytes) {
+    std::string text = popCarry_ + std::string(bytes);
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find("\x1b[<", at)) != std::string::npos; at = found + 1) {
+        std::size_t end = found + 3;
+        long count = 0;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') count = count * 10 + (text[end++] - '0');
+        if (end >= text.size()) {
+            popCarry_ = text.substr(found);
+            return;
+        }
+        if (text[end] != 'u') continue;
+        for (long pops = count == 0 ? 1 : count; pops > 0 && !keyboardFlags_.empty(); --pops) keyboardFlags_.pop_back();
+    }
+    // A sequence may begin in the last bytes.
+    const std::size_t keep = std::min<std::size_t>(text.size(), 2);
+    popCarry_ = text.substr(text.size() - keep);
+    if (popCarry_.find('\x1b') == std::string::npos) popCarry_.clear();
+}
+
 void VirtualTerminal::feed(std::string_view bytes) {
+    if (kittyKeyboard_) notePops(bytes);
     while (!bytes.empty()) {
         const std::size_t length = std::min<std::size_t>(bytes.size(), 4096);
         vterm_input_write(vterm_, bytes.data(), length);
@@ -139,6 +189,7 @@ PtyProgram::PtyProgram(const Options& options)
     slaveName_ = name;
     modesBefore_ = sttyOf(slaveName_);
     terminal_.onReply([this](std::string_view reply) { type(reply); });
+    if (options.kittyKeyboard) terminal_.speakKittyKeyboard();
 
     child_ = ::fork();
     if (child_ == 0) {

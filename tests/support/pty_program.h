@@ -27,6 +27,11 @@ public:
     void feed(std::string_view bytes);
     // Where the terminal's answers to queries go; by default nowhere.
     void onReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
+    // Answers the kitty keyboard protocol's query and keeps its stack of
+    // pushed flags, as kitty does; by default the terminal knows nothing of it.
+    void speakKittyKeyboard() { kittyKeyboard_ = true; }
+    // The pushed flags, oldest first.
+    const std::vector<int>& keyboardFlags() const { return keyboardFlags_; }
 
     std::string rowText(int row) const;  // UTF-8, every column; a wide character once, marks after their base
     // The characters of one cell as UTF-8; empty for the right half of a wide one.
@@ -41,6 +46,8 @@ public:
 
 private:
     static int setTermProperty(int property, void* value, void* user);
+    void notePops(std::string_view bytes);
+    static int unrecognisedSequence(const char* leader, const long arguments[], int count, char command, void* user);
     static void output(const char* bytes, std::size_t length, void* user);
 
     VTerm* vterm_;
@@ -48,6 +55,9 @@ private:
     int rows_;
     int columns_;
     bool cursorVisible_ = true;
+    bool kittyKeyboard_ = false;
+    std::vector<int> keyboardFlags_;
+    std::string popCarry_;
     std::function<void(std::string_view)> reply_;
 };
 
@@ -61,6 +71,8 @@ public:
         std::vector<std::string> environment;  // NAME=value, added to ours
         int rows = 25;
         int columns = 80;
+        // The terminal speaks the kitty keyboard protocol.
+        bool kittyKeyboard = false;
         // False: what the program writes is counted but not shown, as on a
         // terminal that costs nothing (for measuring the program alone).
         bool showOutput = true;

@@ -132,5 +132,58 @@ TEST(KeyDecoder, AnEndlessSequenceIsCutIntoKeysOfBoundedLength) {
     for (const KeyEvent& event : events) EXPECT_LE(event.bytes.size(), KeyDecoder::longestSequence);
 }
 
+// Keys from a terminal that speaks the kitty keyboard protocol, as the
+// console sees them: the key, Shift, Ctrl and Alt held, a release, and the
+// bytes a legacy terminal sends, which are what the type-ahead keeps.
+TEST(KeyDecoder, KittyKeyboardProtocol) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Key key;
+        Modifiers held;
+        bool released;
+        std::string typeAhead;
+    } cases[] = {
+        {"Esc at once, without a timeout", "\x1b[27u", Key::Escape, {}, false, "\x1b"},
+        {"Esc with Shift held", "\x1b[27;2u", Key::Escape, {true, false, false}, false, "\x1b"},
+        {"Esc with Num Lock on stays Esc", "\x1b[27;129u", Key::Escape, {}, false, "\x1b"},
+        {"Esc let go", "\x1b[27;1:3u", Key::Escape, {}, true, ""},
+        {"a letter", "\x1b[97u", Key::Ordinary, {}, false, "a"},
+        {"a letter with its text", "\x1b[97;2;65u", Key::Ordinary, {true, false, false}, false, "A"},
+        {"Ctrl with a letter", "\x1b[97;5u", Key::Ordinary, {false, true, false}, false, "\x01"},
+        {"Alt with a letter", "\x1b[120;3u", Key::Ordinary, {false, false, true}, false, "\x1bx"},
+        {"Enter", "\x1b[13u", Key::Ordinary, {}, false, "\r"},
+        {"Shift alone", "\x1b[57441;2u", Key::Shift, {true, false, false}, false, ""},
+        {"right Ctrl alone", "\x1b[57448;5u", Key::Ctrl, {false, true, false}, false, ""},
+        {"Alt alone", "\x1b[57443;3u", Key::Alt, {false, false, true}, false, ""},
+        {"Shift let go", "\x1b[57441;1:3u", Key::Shift, {}, true, ""},
+        {"Caps Lock", "\x1b[57358u", Key::CapsLock, {}, false, ""},
+        {"Num Lock", "\x1b[57360;129u", Key::NumLock, {}, false, ""},
+        {"Scroll Lock", "\x1b[57359u", Key::ScrollLock, {}, false, ""},
+        {"the Pause key is Pause", "\x1b[57362u", Key::NumLock, {false, true, false}, false, ""},
+        {"Ctrl with the Pause key is Break", "\x1b[57362;5u", Key::ScrollLock, {false, true, false}, false, ""},
+        {"Ctrl+C is Break", "\x1b[99;5u", Key::ScrollLock, {false, true, false}, false, "\x03"},
+        {"Ctrl with Scroll Lock is Break", "\x1b[57359;5u", Key::ScrollLock, {false, true, false}, false, ""},
+        {"Insert", "\x1b[2~", Key::Insert, {}, false, "\x1b[2~"},
+        {"Insert let go", "\x1b[2;1:3~", Key::Insert, {}, true, ""},
+        {"cursor up with Caps Lock on", "\x1b[1;65A", Key::Ordinary, {}, false, "\x1b[A"},
+        {"Ctrl+cursor up with Num Lock on", "\x1b[1;133A", Key::Ordinary, {false, true, false}, false, "\x1b[1;5A"},
+        {"F1 with Num Lock on", "\x1b[1;129P", Key::Ordinary, {}, false, "\x1bOP"},
+        {"the keypad's 5 with its text", "\x1b[57404;129;53u", Key::Ordinary, {}, false, "5"},
+        {"the keypad's Enter", "\x1b[57414u", Key::Ordinary, {}, false, "\r"},
+        {"a media key writes nothing", "\x1b[57428u", Key::Ordinary, {}, false, ""},
+        {"a legacy terminal's Ctrl+cursor up is kept as sent", "\x1b[1;5A", Key::Ordinary, {}, false, "\x1b[1;5A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<KeyEvent> events = decode({{c.bytes, 0ms}}, 0ms);
+        ASSERT_EQ(events.size(), 1u) << describe(events);
+        EXPECT_EQ(events[0].key, c.key) << describe(events);
+        EXPECT_EQ(events[0].held, c.held) << describe(events);
+        EXPECT_EQ(events[0].released, c.released);
+        EXPECT_EQ(events[0].bytes, c.typeAhead) << describe(events);
+    }
+}
+
 }  // namespace
 }  // namespace cadencer
