@@ -18,8 +18,9 @@ using namespace std::chrono_literals;
 std::string joined(const std::vector<cadencer::KeyEvent>& events) {
     std::string bytes;
     for (const cadencer::KeyEvent& event : events) {
-        if (event.bytes.empty() || event.bytes.size() > cadencer::KeyDecoder::longestSequence + 1) std::abort();
-        bytes += event.bytes;
+        const std::string& sent = event.sent.empty() ? event.bytes : event.sent;
+        if (sent.empty() || sent.size() > cadencer::KeyDecoder::longestSequence + 1) std::abort();
+        bytes += sent;
     }
     return bytes;
 }

@@ -37,6 +37,9 @@ struct KeyEvent {
     bool capsLock = false;
     // What the terminal sent, kept in the type-ahead for the next command.
     std::string bytes;
+    // Set where the type-ahead keeps other bytes than the terminal sent (a
+    // key of the kitty keyboard protocol, kept in its legacy form): what it sent.
+    std::string sent;
     bool operator==(const KeyEvent&) const = default;
 };
 

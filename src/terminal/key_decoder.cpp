@@ -184,6 +184,7 @@ std::optional<KeyEvent> kittyKeyOf(std::string_view bytes) {
     }
     event.released = eventType == kittyRelease;
     if (event.released) event.bytes.clear();
+    event.sent = std::string(bytes);
     return event;
 }
 
