@@ -88,14 +88,9 @@ public:
             charset_.decodeOutput(output, decoded);
             bytes = decoded;
         }
-        const std::size_t plain = scan(bytes);
+        scan(bytes);
         pending_.append(bytes);
-        if (plain == bytes.size() && pending_.size() < holdLimit) {
-            pendingPlain_ = pending_.size();
-            return;
-        }
-        pendingPlain_ += plain;
-        flush();
+        if (!pendingIsPlain_ || pending_.size() >= holdLimit) flush();
     }
 
     // The model's cells as they are, and its cursor.    // The model's cells as they are, and its cursor.
@@ -144,12 +139,11 @@ private:
     enum class Scanning { Text, Escape, Sequence };
 
     // Follows the output just far enough to know whether it has set
-    // anything but colours, and returns the length of the chunk's plain
-    // start: ASCII text, CR, LF, tab, backspace, bell and whole SGR
-    // sequences, read from a plain state.
-    std::size_t scan(std::string_view bytes) {
-        bool plain = coloursOnly_ && scanning_ == Scanning::Text;
-        std::size_t plainLength = 0;
+    // anything but colours, and how far the held-back output is plain from
+    // its start: ASCII text, CR, LF, tab, backspace, bell and SGR sequences,
+    // read from a plain state. A sequence may go on in the next chunk.
+    void scan(std::string_view bytes) {
+        bool plain = pending_.empty() ? coloursOnly_ && scanning_ == Scanning::Text : pendingIsPlain_;
         for (std::size_t index = 0; index < bytes.size(); ++index) {
             const auto byte = static_cast<unsigned char>(bytes[index]);
             switch (scanning_) {
@@ -180,9 +174,9 @@ private:
                 }
                 break;
             }
-            if (plain && scanning_ == Scanning::Text) plainLength = index + 1;
+            if (plain && scanning_ == Scanning::Text) pendingPlain_ = pending_.size() + index + 1;
         }
-        return plainLength;
+        pendingIsPlain_ = plain;
     }
 
     // Where the held-back output can be cut: after a CR LF with a screen's
@@ -231,6 +225,7 @@ private:
         feedEmulator(bytes);
         pending_.clear();
         pendingPlain_ = 0;
+        pendingIsPlain_ = false;
     }
 
     void feedEmulator(std::string_view bytes) {
@@ -403,9 +398,11 @@ private:
 
     int masterFd_;
     TerminalCharset charset_;
-    // Output not yet given to libvterm, and the length of its plain start.
+    // Output not yet given to libvterm, the length of its plain start, and
+    // whether all of it is plain so far (it may end inside a sequence).
     std::string pending_;
     std::size_t pendingPlain_ = 0;
+    bool pendingIsPlain_ = false;
     Scanning scanning_ = Scanning::Text;
     bool sequenceIsSgr_ = true;
     bool coloursOnly_ = true;  // no control or sequence but SGR since the emulator began

@@ -235,6 +235,7 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
         const char* name;
         std::string output;
     } cases[] = {
+        {"just over two screens of lines", lines(60, [](int k) { return "line " + std::to_string(k); })},
         {"plain lines", lines(6000, [](int k) { return "line " + std::to_string(k) + "\tend"; })},
         {"coloured lines", lines(6000, [](int k) {
              return "\x1b[3" + std::to_string(k % 8) + "mline " + std::to_string(k) + (k % 3 ? "\x1b[0m" : "\x1b[44m");
