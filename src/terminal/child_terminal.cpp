@@ -180,21 +180,51 @@ private:
     }
 
     // Where the held-back output can be cut: after a CR LF with a screen's
-    // worth of line feeds before it and after it, within its plain start.
+    // worth of rows advanced before it and after it, within its plain start.
     // Since the emulator began, nothing but colours was set, so the scroll
-    // region is the whole screen and lines wrap: the text before the cut
-    // scrolls away whole and leaves the cursor in column 1 of the last row,
-    // as a CR and a screen of line feeds do, given the same colours.
+    // region is the whole screen, lines wrap and tab stops are every eight
+    // columns: the text before the cut scrolls away whole and leaves the
+    // cursor in column 1 of the last row, as a CR and a screen of line feeds
+    // do, given the same colours. Rows are counted low where unsure: a line
+    // feed is one; a line begun after a CR with only text and colours in it
+    // adds one for each time it wraps.
     std::size_t skippable() const {
         const std::string_view plain = std::string_view(pending_).substr(0, pendingPlain_);
-        std::vector<std::size_t> lineFeeds;
-        for (std::size_t at = plain.find('\n'); at != std::string_view::npos; at = plain.find('\n', at + 1))
-            lineFeeds.push_back(at);
-        const std::size_t screen = screenRows;
-        if (lineFeeds.size() < 2 * screen) return 0;
-        for (std::size_t k = lineFeeds.size() - screen; k >= screen; --k) {
-            const std::size_t at = lineFeeds[k - 1];
-            if (at > 0 && plain[at - 1] == '\r') return at + 1;
+        struct LineEnd {
+            std::size_t after;  // the position after its line feed
+            long rows;          // rows advanced up to here
+            bool crlf;
+        };
+        std::vector<LineEnd> ends;
+        // The times a line of `written` characters from column 1 wrapped.
+        auto wraps = [](bool exact, long written) { return exact && written > 0 ? (written - 1) / screenColumns : 0L; };
+        long rows = 0;
+        long written = 0;   // characters of the line so far
+        bool exact = false;  // whether the line began in column 1 and holds only text and colours
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            const char byte = plain[at];
+            if (byte == '\x1b') {
+                at = plain.find('m', at);  // a whole SGR sequence in the plain start
+            } else if (byte == '\n') {
+                rows += 1 + wraps(exact, written);
+                ends.push_back({at + 1, rows, at > 0 && plain[at - 1] == '\r'});
+                // The next line begins in column 1 only where this one was left there.
+                exact = exact && written == 0;
+                written = 0;
+            } else if (byte == '\r') {
+                rows += wraps(exact, written);
+                written = 0;
+                exact = true;
+            } else if (byte == '\t' || byte == '\b') {
+                exact = false;
+            } else if (byte != '\a') {
+                ++written;
+            }
+        }
+        const long screen = screenRows;
+        for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+            if (end->rows < screen) break;
+            if (end->crlf && rows - end->rows >= screen) return end->after;
         }
         return 0;
     }

@@ -242,6 +242,7 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
          })},
         {"colours set once at the start", "\x1b[32;44m" + lines(6000, [](int k) { return "line " + std::to_string(k); })},
         {"long lines that wrap", lines(800, [](int k) { return std::string(170 + k % 50, static_cast<char>('a' + k % 26)); })},
+        {"lines of exactly one and two rows", lines(30, [](int k) { return std::string(k % 2 ? 80 : 160, static_cast<char>('a' + k)); })},
         {"a cursor move part-way", lines(6000, [](int k) {
              return k == 3000 ? std::string("\x1b[5;10Hmoved") : "line " + std::to_string(k);
          }) + "\x1b[2;3Hback" + lines(10, [](int k) { return "tail " + std::to_string(k); })},
