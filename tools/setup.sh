@@ -3,7 +3,8 @@
 # any is missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libvterm-dev libgtest-dev faketime clang libclang-rt-dev groff-base mandoc dpkg-dev file)
+packages=(build-essential cmake pkg-config libvterm-dev libgtest-dev faketime clang libclang-rt-dev groff-base mandoc dpkg-dev file
+  g++-mingw-w64-x86-64-posix wine64)
 
 missing=()
 for package in "${packages[@]}"; do
