@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Cadencer need, if
-# any is missing. Runs apt-get as root, or through sudo.
+# Installs the Debian packages that building, testing, the demo and the
+# benchmarks use, where any is missing. apt-get runs as root, or through
+# sudo for an ordinary user; without either it says what to install.
+# With --windows it also installs the cross compiler and Wine that
+# tools/test-windows.sh needs.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libvterm-dev libgtest-dev faketime clang libclang-rt-dev groff-base mandoc dpkg-dev file
-  g++-mingw-w64-x86-64-posix wine64)
+packages=(
+  build-essential cmake pkg-config libvterm-dev libgtest-dev  # the build
+  clang libclang-rt-dev                                       # the fuzzers, the sanitizer build
+  faketime                                                    # fixed dates in the end-to-end tests
+  groff-base mandoc man-db                                    # the man page's checks
+  dpkg-dev file lintian                                       # the Debian package and its checks
+  bc                                                          # the benchmarks' arithmetic
+)
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64)               # cadencer.exe and its tests under Wine
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -14,8 +26,11 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
-else
+elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
+else
+  echo "setup: missing Debian packages; as root run: apt-get install ${missing[*]}" >&2
+  exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q

@@ -3,6 +3,6 @@
 # cadencer.exe under Wine on a pseudo-terminal from the Linux test build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/tools/setup.sh"
+bash "$here/tools/setup.sh" --windows
 bash "$here/tools/build-windows.sh" build-windows
 (cd "$here/build-windows" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")

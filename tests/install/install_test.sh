@@ -11,7 +11,8 @@ case $3 in
 install)
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   test -x "$work/prefix/bin/cadencer"
-  test -f "$work/prefix/share/man/man1/cadencer.1"
+  test -f "$work/prefix/share/man/man1/cadencer.1.gz"
+  test -f "$work/prefix/share/doc/cadencer/copyright"
   "$work/prefix/bin/cadencer" --version | grep -qx "cadencer 2.0.0"
   ;;
 man)
@@ -26,8 +27,14 @@ deb)
   deb=$(ls "$work"/out/cadencer_*.deb)
   listing=$(dpkg-deb -c "$deb")
   grep -q '\./usr/bin/cadencer$' <<<"$listing" || { echo "$listing"; exit 1; }
-  grep -q '\./usr/share/man/man1/cadencer\.1' <<<"$listing" || { echo "$listing"; exit 1; }
+  for file in usr/share/man/man1/cadencer.1.gz usr/share/doc/cadencer/copyright usr/share/doc/cadencer/changelog.gz; do
+    grep -q "\./$file\$" <<<"$listing" || { echo "no $file in:"; echo "$listing"; exit 1; }
+  done
   depends=$(dpkg-deb -f "$deb" Depends)
   grep -q 'libvterm0' <<<"$depends" || { echo "Depends: $depends"; exit 1; }
+  dpkg-deb -x "$deb" "$work/unpacked"
+  file "$work/unpacked/usr/bin/cadencer" | grep -q ', stripped' || { file "$work/unpacked/usr/bin/cadencer"; exit 1; }
+  # No errors and no warnings; lintian's informational tags are left.
+  report=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$report"; exit 1; }
   ;;
 esac
