@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
 #include "driver/run.h"
 #include "terminal/terminal_host.h"
 

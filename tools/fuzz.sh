@@ -11,7 +11,8 @@ sources=(
   src/checklist/field_reader.cpp src/checklist/number_value.cpp src/checklist/checklist_entry.cpp
   src/checklist/entry_io.cpp src/checklist/field_writer.cpp src/calendar/day_number.cpp
   src/console/console.cpp src/console/esc_trap.cpp src/console/glyphs.cpp src/console/number_text.cpp
-  src/console/screen.cpp
+  src/console/screen.cpp src/console/command_line.cpp src/files/text_file.cpp src/posix/posix_file_calls.cpp
+  src/posix/system_errors.cpp
 )
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I "$here/src")
 for target in field_reader number_value day_number entry_round_trip; do

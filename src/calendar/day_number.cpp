@@ -8,13 +8,12 @@
 #include "checklist/checklist_entry.h"
 #include "checklist/number_value.h"
 #include "console/console.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 
 namespace cadencer {
 namespace {
 
-constexpr int overflow = 6;
-constexpr int monthBeyondTables = 4;
 
 // The common-year table and then the leap-year table, as one sequence: a
 // lookup that starts in the first may run on into the second.

@@ -5,14 +5,14 @@
 #include "checklist/entry_io.h"
 #include "checklist/field_reader.h"
 #include "checklist/field_writer.h"
-#include "checklist/text_file.h"
 #include "console/console.h"
+#include "files/text_file.h"
 
 namespace cadencer {
 
-LoadOutcome loadChecklist(Console& console, FileCalls& calls, Checklist& checklist, float& lineCount,
-                          float& entryCount) {
-    const std::string bytes = readWholeFile(calls, checklistFileName);
+LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
+                          float& lineCount, float& entryCount) {
+    const std::string bytes = readWholeFile(calls, directory, checklistFileName).bytes;
 
     FieldReader counter(bytes);
     lineCount = 0;
@@ -35,11 +35,11 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, Checklist& checkli
     return LoadOutcome::Loaded;
 }
 
-void saveChecklist(Console& console, FileCalls& calls, const Checklist& checklist) {
+void saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist) {
     Console::InterruptHold hold(console);
     FieldWriter writer;
     for (const ChecklistEntry& entry : checklist) writeEntry(writer, entry);
-    replaceFile(calls, checklistFileName, writer.bytes());
+    replaceFile(calls, directory, checklistFileName, writer.bytes());
 }
 
 }  // namespace cadencer

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "checklist/checklist_entry.h"
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
 
 namespace cadencer {
 
 class Console;
+class Directory;
 
 inline const std::string checklistFileName = "cadencer.cfg";
 
@@ -18,14 +19,14 @@ enum class LoadOutcome {
     TooManyEntries,       // more than maxEntries entries
 };
 
-// Counts the fields of the file in the current directory, checks the count,
-// then reads the entries. On any outcome but Loaded nothing is read into the
+// Counts the fields of the file in the directory, checks the count, then
+// reads the entries. On any outcome but Loaded nothing is read into the
 // checklist. Failures to open or read are raised as error numbers.
-LoadOutcome loadChecklist(Console& console, FileCalls& calls, Checklist& checklist, float& lineCount,
-                          float& entryCount);
+LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
+                          float& lineCount, float& entryCount);
 
-// Rewrites the file in the current directory with every entry in its full
-// written form. Esc, Break and termination are held off until it is done.
-void saveChecklist(Console& console, FileCalls& calls, const Checklist& checklist);
+// Rewrites the file in the directory with every entry in its full written
+// form. Esc, Break and termination are held off until it is done.
+void saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist);
 
 }  // namespace cadencer

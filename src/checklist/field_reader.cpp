@@ -1,12 +1,12 @@
 #include "checklist/field_reader.h"
 
 #include "checklist/number_value.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 
 namespace cadencer {
 namespace {
 
-constexpr int pastEndOfFile = 62;
 constexpr char ctrlZ = 26;
 constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
@@ -52,7 +52,7 @@ void FieldReader::finishAfterCarriageReturn() {
 
 std::string FieldReader::readField(Kind kind) {
     skipBlanks();
-    if (!more()) throw RunError(pastEndOfFile);
+    if (!more()) throw RunError(inputPastEnd);
 
     std::string taken;
     if (kind == Kind::Text && peek() == '"') {

@@ -1,10 +1,33 @@
 #include "checklist/field_writer.h"
 
+#include "checklist/field_reader.h"
 #include "console/number_text.h"
+#include "console/run_error.h"
 
 namespace cadencer {
 
+namespace {
+
 constexpr std::string_view lineEnd = "\r\n";
+
+bool readsBack(std::string_view text, FieldForm form, std::size_t width) {
+    FieldWriter writer;
+    if (form == FieldForm::Quoted) {
+        writer.writeQuotedText(text);
+    } else {
+        writer.writeText(text);
+    }
+    FieldReader reader(writer.bytes());
+    try {
+        std::string value = reader.readText();
+        if (value.size() < width) value.resize(width, ' ');
+        return reader.atEnd() && value == text;
+    } catch (const RunError&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 void FieldWriter::writeText(std::string_view text) {
     bytes_ += text;
@@ -22,6 +45,13 @@ void FieldWriter::writeQuotedText(std::string_view text) {
     bytes_ += text;
     bytes_ += '"';
     bytes_ += lineEnd;
+}
+
+std::optional<FieldForm> formThatReadsBack(std::string_view text, FieldForm preferred, std::size_t width) {
+    const FieldForm other = preferred == FieldForm::Quoted ? FieldForm::Unquoted : FieldForm::Quoted;
+    for (const FieldForm form : {preferred, other})
+        if (readsBack(text, form, width)) return form;
+    return std::nullopt;
 }
 
 }  // namespace cadencer

@@ -1,6 +1,8 @@
 // Writes the fields of a text file, each on a line of its own ending in CR LF.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,12 @@ public:
 private:
     std::string bytes_;
 };
+
+enum class FieldForm { Quoted, Unquoted };
+
+// The form in which one text field reads back as exactly `text`, trying
+// `preferred` first; none when neither does. With a `width`, the text read
+// back is padded with blanks to it, as a fixed text is.
+std::optional<FieldForm> formThatReadsBack(std::string_view text, FieldForm preferred, std::size_t width = 0);
 
 }  // namespace cadencer

@@ -7,12 +7,12 @@
 #include <limits>
 #include <string>
 
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 
 namespace cadencer {
 namespace {
 
-constexpr int overflow = 6;
 
 bool ignored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "console/glyphs.h"
+#include "console/error_numbers.h"
 #include "console/number_text.h"
 #include "console/run_error.h"
 
 namespace cadencer {
 namespace {
 
-constexpr int badArgument = 5;
 constexpr std::size_t typeAheadCapacity = 15;  // as the PC's keyboard buffer
 // The PC's timer ticks at 1193182 / 65536 Hz, about 18.2 times a second.
 constexpr Instant tickLength{std::chrono::nanoseconds(54'925'493)};
@@ -50,7 +50,7 @@ long waitTicks(long seconds) {
     return 18 * seconds + seconds / 5 + (fifths >= 3 ? 1 : 0);
 }
 
-Console::Console(Host& host) : host_(host) {}
+Console::Console(Host& host, FileCalls& files) : host_(host), files_(files) {}
 
 Console::~Console() {
     if (printerOn_) host_.stopPrinter();
@@ -197,7 +197,7 @@ void Console::clearScreen() {
 
 void Console::locate(int row, int column) {
     pollEvents();
-    if (row < 1 || row > screenRows || column < 1 || column > screenColumns) throw RunError(badArgument);
+    if (row < 1 || row > screenRows || column < 1 || column > screenColumns) throw RunError(illegalFunctionCall);
     screen_.moveCursor(row, column);
 }
 
@@ -205,14 +205,14 @@ void Console::locate(int row, int column, int cursorVisible) {
     pollEvents();
     if (row < 1 || row > screenRows || column < 1 || column > screenColumns ||
         (cursorVisible != 0 && cursorVisible != 1))
-        throw RunError(badArgument);
+        throw RunError(illegalFunctionCall);
     screen_.moveCursor(row, column);
     screen_.setCursorVisible(cursorVisible == 1);
 }
 
 void Console::setColor(int foreground, int background) {
     pollEvents();
-    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) throw RunError(badArgument);
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) throw RunError(illegalFunctionCall);
     screen_.setColors(Colors{foreground, background});
 }
 
@@ -282,13 +282,14 @@ void Console::disarmEscTrap() {
     trap_.disarm();
 }
 
-void Console::runCommand(const std::string& commandLine) {
+void Console::runCommand(const std::string& commandLine, LineKind kind) {
     pollEvents();
     screen_.setCursorVisible(true);
     present();
     // The keyboard belongs to the command now: the host relays keys to it and
     // the console records nothing until it has ended.
-    const int error = host_.runCommand(commandLine, screen_, typeAhead_);
+    host_.commandLineGiven(commandLine);
+    const int error = carryOutCommandLine(commandLine, kind, host_, files_, screen_, typeAhead_);
     if (screen_.cursorRow() == screenRows) screen_.lineBreak();
     screen_.setCursorVisible(false);
     present();

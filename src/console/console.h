@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/command_line.h"
 #include "console/esc_trap.h"
 #include "console/host.h"
 #include "console/screen.h"
+#include "files/file_calls.h"
 
 namespace cadencer {
 
@@ -24,7 +26,8 @@ long waitTicks(long seconds);
 
 class Console {
 public:
-    explicit Console(Host& host);
+    // `files` serve the lines that write a file ("cd > temp.dat").
+    explicit Console(Host& host, FileCalls& files = systemFileCalls());
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -49,7 +52,7 @@ public:
     // While the error handler runs the trap is not delivered.
     void suppressEscTrap() { trapSuppressed_ = true; }
 
-    void runCommand(const std::string& commandLine);
+    void runCommand(const std::string& commandLine, LineKind kind = LineKind::Command);
 
     void pollEvents();
 
@@ -90,6 +93,7 @@ private:
     void waitUntil(Instant deadline, EndOnKey endOnKey);
 
     Host& host_;
+    FileCalls& files_;
     Screen screen_;
     TypeAhead typeAhead_;
     EscTrap trap_;

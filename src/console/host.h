@@ -1,6 +1,8 @@
 // The one seam between the console and the world outside the program: the
 // clocks, the keyboard, the terminal that shows the screen model, the
-// command interpreter and the printer.
+// current directory and drive, the command interpreter and the printer.
+// How a command line is carried out is the console's (console/command_line.h);
+// a host offers only what its platform needs for it.
 #pragma once
 
 #include <chrono>
@@ -41,12 +43,22 @@ public:
     virtual std::optional<KeyEvent> nextKey(Instant deadline) = 0;
     // Shows the model; a host may skip a model whose version it has shown.
     virtual void present(const Screen& screen) = 0;
-    // Carries out one command line as the system's command interpreter,
-    // showing what it writes in the screen model. A started interpreter is
-    // fed the type-ahead first, which is then gone; a line carried out
-    // without one leaves it. Returns 0, or the error number when the
-    // interpreter could not be started.
-    virtual int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) = 0;
+    // The program's current directory as the system writes it; empty when
+    // it cannot be told.
+    virtual std::string currentDirectory() = 0;
+    // Makes the path the current directory; false when it names none.
+    virtual bool changeDirectory(const std::string& path) = 0;
+    // Makes the drive current; false when there is no such drive. A system
+    // with one file tree has nothing to change.
+    virtual bool selectDrive(char letter) = 0;
+    // Starts the system's command interpreter for one command line, in the
+    // current directory, feeds it the keys and returns when it has ended,
+    // showing what it writes in the screen model. Returns 0, or the error
+    // number when it could not be started.
+    virtual int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) = 0;
+    // Told every command line before the console carries it out, for a host
+    // that keeps a record of them.
+    virtual void commandLineGiven(const std::string& /*commandLine*/) {}
     // The printer for echoing screen output; start returns false when there is none.
     virtual bool startPrinter() = 0;
     virtual void printerWrite(std::string_view bytes) = 0;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 
 namespace cadencer {
 namespace {
 
-constexpr int fileNotFound = 53;
 
 struct BoxLine {
     std::size_t before;

@@ -2,20 +2,20 @@
 
 #include "calendar/day_number.h"
 #include "checklist/checklist_file.h"
-#include "checklist/text_file.h"
 #include "console/console.h"
 #include "console/run_error.h"
 #include "driver/failure_screens.h"
 #include "driver/run_state.h"
 #include "driver/welcome.h"
+#include "files/text_file.h"
 #include "launcher/due_entry_screen.h"
 #include "launcher/home_directory.h"
 
 namespace cadencer {
 namespace {
 
-void loadOrFail(Console& console, FileCalls& calls, RunState& state) {
-    switch (loadChecklist(console, calls, state.checklist, state.lineCount, state.entryCount)) {
+void loadOrFail(Console& console, FileCalls& calls, const Directory& start, RunState& state) {
+    switch (loadChecklist(console, calls, start, state.checklist, state.lineCount, state.entryCount)) {
     case LoadOutcome::Loaded:
         return;
     case LoadOutcome::NotSixLinesPerEntry:
@@ -48,21 +48,23 @@ void runSequence(Console& console, FileCalls& calls, RunState& state) {
     showWelcome(console, state);
 
     console.setColor(7, 0);
-    captureHomeDirectory(console, calls, state.homeDirectory);
-    // One run at a time per directory, from loading to the end.
-    DirectoryLock lock(calls);
-    loadOrFail(console, calls, state);
+    // The run's files are found in the directory it started in, however the
+    // current directory moves; one run at a time works there.
+    const Directory start(calls, ".");
+    const DirectoryLock lock(calls, start);
+    captureHomeDirectory(console, calls, start, state.homeDirectory);
+    loadOrFail(console, calls, start, state);
     state.today = computeToday(console);
     walkEntries(console, state);
     restoreHomeDirectory(console, state.homeDirectory);
-    saveChecklist(console, calls, state.checklist);
+    saveChecklist(console, calls, start, state.checklist);
     console.pollEvents();
 }
 
 }  // namespace
 
 int runCadencer(Host& host, FileCalls& calls) {
-    Console console(host);
+    Console console(host, calls);
     RunState state;
     try {
         console.clearScreen();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "console/console.h"
-#include "driver/banner.h"
+#include "launcher/banner.h"
 #include "driver/run_state.h"
 
 namespace cadencer {

@@ -5,7 +5,7 @@
 
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
-#include "driver/banner.h"
+#include "launcher/banner.h"
 #include "launcher/launcher_values.h"
 
 namespace cadencer {

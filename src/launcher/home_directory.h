@@ -4,18 +4,20 @@
 
 #include <string>
 
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
 
 namespace cadencer {
 
 class Console;
+class Directory;
 struct ChecklistEntry;
 struct LauncherValues;
 
 inline const std::string scratchFileName = "temp.dat";
 
-// Learns the current directory through the interpreter's "cd > temp.dat".
-void captureHomeDirectory(Console& console, FileCalls& calls, std::string& homeDirectory);
+// Learns the current directory through the interpreter's "cd > temp.dat",
+// which is read from and deleted in `start`, the directory the run started in.
+void captureHomeDirectory(Console& console, FileCalls& calls, const Directory& start, std::string& homeDirectory);
 
 // The command's text before its last backslash; empty when it has none or
 // only a leading one.

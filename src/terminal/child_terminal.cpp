@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "console/glyphs.h"
+#include "posix/system_errors.h"
 #include "terminal/ansi_colors.h"
 #include "terminal/screen_renderer.h"
 
 namespace cadencer {
 namespace {
 
-constexpr int cannotStart = 5;
-constexpr int tooLittleMemory = 7;
 // libvterm 0.1.4 can overflow its stack on larger writes.
 constexpr std::size_t feedChunk = 4096;
 constexpr auto showInterval = std::chrono::milliseconds(20);
@@ -32,7 +31,7 @@ constexpr auto drainQuiet = std::chrono::milliseconds(50);
 constexpr auto drainLongest = std::chrono::milliseconds(500);
 
 int startFailure(int errnoValue) {
-    return errnoValue == ENOMEM || errnoValue == EAGAIN ? tooLittleMemory : cannotStart;
+    return errorNumberOf(errnoValue, Failing::StartInterpreter);
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -173,7 +172,8 @@ private:
     std::array<VTermColor, 16> palette_{};
 };
 
-[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine, int errorFd) {
+[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine,
+                                   const std::string& directory, int errorFd) {
     // The child starts with the signals as a shell expects them.
     for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
     sigset_t none;
@@ -182,6 +182,11 @@ private:
     ::setenv("TERM", "xterm", 1);
     ::unsetenv("LINES");
     ::unsetenv("COLUMNS");
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+        const int failure = errno;
+        writeAll(errorFd, std::string_view(reinterpret_cast<const char*>(&failure), sizeof failure));
+        ::_exit(127);
+    }
     std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>("-c"),
                                  const_cast<char*>(commandLine.c_str()), nullptr};
     ::execvp(program.c_str(), arguments.data());
@@ -209,7 +214,7 @@ int runOnChildTerminal(const std::string& program, const std::string& commandLin
         ::close(errorPipe[1]);
         return startFailure(failure);
     }
-    if (child == 0) becomeInterpreter(program, commandLine, errorPipe[1]);
+    if (child == 0) becomeInterpreter(program, commandLine, session.directory, errorPipe[1]);
 
     ::close(errorPipe[1]);
     int execFailure = 0;

@@ -20,6 +20,8 @@ struct ChildSession {
     std::function<void(const Screen&)> show;
     // Asked after every wake-up: true ends the child and the wait.
     std::function<bool()> shouldEnd;
+    // Where the child starts; empty for the program's current directory.
+    std::string directory;
 };
 
 // Starts `program -c commandLine`, writes the type-ahead into its terminal

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "terminal/child_terminal.h"
 #include "terminal/interpreter.h"
@@ -242,7 +244,15 @@ void TerminalHost::present(const Screen& screen) {
     presented_ = true;
 }
 
-int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) {
+std::string TerminalHost::currentDirectory() {
+    std::error_code error;
+    const auto path = std::filesystem::current_path(error);
+    return error ? std::string() : path.string();
+}
+
+bool TerminalHost::changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+int TerminalHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
     ChildSession session;
     session.keyboardFd = STDIN_FILENO;
     session.wakeFd = wakePipe[0];
@@ -253,10 +263,7 @@ int TerminalHost::runCommand(const std::string& commandLine, Screen& screen, Typ
     };
     // The child's terminal shows the keys in the cooked modes it expects;
     // ours stay raw, so what is typed is relayed as it comes.
-    const int result = interpretCommandLine(
-        commandLine, screen, typeAhead, [&](const std::string& program, const std::string& line, const TypeAhead& keys) {
-            return runOnChildTerminal(program, line, screen, keys, session);
-        });
+    const int result = runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
     // Nothing typed or signalled for Break while the command ran is the console's.
     interruptSignal = 0;
     return result;

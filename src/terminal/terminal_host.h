@@ -29,7 +29,10 @@ public:
     Instant monotonicNow() override;
     std::optional<KeyEvent> nextKey(Instant deadline) override;
     void present(const Screen& screen) override;
-    int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) override;
+    std::string currentDirectory() override;
+    bool changeDirectory(const std::string& path) override;
+    bool selectDrive(char) override { return true; }  // one file tree: nothing to select
+    int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
     void stopPrinter() override;

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 
+#include "windows/directories.h"
 #include "windows/interpreter.h"
+#include "windows/wide_text.h"
 
 namespace cadencer {
 namespace {
@@ -309,26 +311,29 @@ void ConsoleHost::takeBackScreen(Screen& screen) {
     shownCursorVisible_ = -1;
 }
 
-int ConsoleHost::runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) {
-    return carryOutWindowsCommandLine(
-        commandLine, screen, typeAhead, [&](const std::string& line, const TypeAhead& keys) {
-            giveTypeAheadToCommand(keys);
-            // The command gets the console as the user set it up.
-            SetConsoleMode(input_, userInputMode_);
-            commandRunning = true;
-            const int error = startWindowsInterpreter(line);
-            commandRunning = false;
-            breakRequested = false;
-            makeScreen80By25();
-            useOwnModes();
-            takeBackScreen(screen);
-            // What the command left unread stays in the buffer for the next
-            // one, as keys typed ahead; it ends no wait.
-            DWORD left = 0;
-            GetNumberOfConsoleInputEvents(input_, &left);
-            seen_.assign(left, SeenRecord{false, true, {}});
-            return error;
-        });
+std::string ConsoleHost::currentDirectory() { return narrowOf(currentWindowsDirectory()); }
+
+bool ConsoleHost::changeDirectory(const std::string& path) { return changeWindowsDirectory(wideOf(path)); }
+
+bool ConsoleHost::selectDrive(char letter) { return selectWindowsDrive(static_cast<wchar_t>(letter)); }
+
+int ConsoleHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
+    giveTypeAheadToCommand(keys);
+    // The command gets the console as the user set it up.
+    SetConsoleMode(input_, userInputMode_);
+    commandRunning = true;
+    const int error = startWindowsInterpreter(commandLine);
+    commandRunning = false;
+    breakRequested = false;
+    makeScreen80By25();
+    useOwnModes();
+    takeBackScreen(screen);
+    // What the command left unread stays in the buffer for the next one, as
+    // keys typed ahead; it ends no wait.
+    DWORD left = 0;
+    GetNumberOfConsoleInputEvents(input_, &left);
+    seen_.assign(left, SeenRecord{false, true, {}});
+    return error;
 }
 
 bool ConsoleHost::startPrinter() {

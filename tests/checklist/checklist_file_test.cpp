@@ -5,6 +5,7 @@
 #include "checklist/entry_io.h"
 #include "checklist/field_writer.h"
 #include "console/console.h"
+#include "files/text_file.h"
 #include "support/error_of.h"
 #include "support/faulty_file_calls.h"
 #include "support/sim_host.h"
@@ -38,6 +39,7 @@ std::string writtenForm(const Checklist& checklist) {
 
 struct Store : ::testing::Test {
     TempDirectory directory;
+    Directory here{systemFileCalls(), "."};
     SimHost host;
     Console console{host};
     Checklist checklist;
@@ -45,7 +47,7 @@ struct Store : ::testing::Test {
     float entryCount = 0;
 
     LoadOutcome load(FileCalls& calls = systemFileCalls()) {
-        return loadChecklist(console, calls, checklist, lineCount, entryCount);
+        return loadChecklist(console, calls, here, checklist, lineCount, entryCount);
     }
     int loadError(FileCalls& calls = systemFileCalls()) {
         return errorOf([&] { load(calls); });
@@ -125,7 +127,7 @@ TEST_F(Store, AHandEditedFileIsRewrittenInTheNormalizedForm) {
               "03-08-1994\r\n7.0\r\nWeekly check\r\n\r\n\"  quoted  \"\r\nC:\\TOOLS\\CHECK.EXE\r\n"
               "\r\n+30\r\nMonthly\r\nsecond line\r\nthird line\r\nrun-monthly\x1a");
     ASSERT_EQ(load(), LoadOutcome::Loaded);
-    saveChecklist(console, systemFileCalls(), checklist);
+    saveChecklist(console, systemFileCalls(), here, checklist);
     auto quoted = [](const std::string& text) { return "\"" + fixedText(text, 80) + "\"\r\n"; };
     EXPECT_EQ(readFile("cadencer.cfg"), "03-08-1994\r\n 7 \r\n" + quoted("Weekly check") + quoted("") +
                                             quoted("  quoted  ") + quoted("C:\\TOOLS\\CHECK.EXE") +
@@ -139,7 +141,7 @@ TEST_F(Store, AFileInTheWrittenFormComesOutByteForByteTheSame) {
     const std::string bytes = writtenForm(written);
     writeFile("cadencer.cfg", bytes);
     ASSERT_EQ(load(), LoadOutcome::Loaded);
-    saveChecklist(console, systemFileCalls(), checklist);
+    saveChecklist(console, systemFileCalls(), here, checklist);
     EXPECT_EQ(readFile("cadencer.cfg"), bytes);
 }
 

@@ -7,8 +7,8 @@
 #include "checklist/checklist_entry.h"
 #include "checklist/entry_io.h"
 #include "checklist/field_writer.h"
-#include "checklist/file_calls.h"
-#include "driver/banner.h"
+#include "files/file_calls.h"
+#include "launcher/banner.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -71,7 +71,6 @@ TEST_F(Run, TheWelcomeScreenStaysWhileTheChecklistIsLoaded) {
     std::string pausingRowAtCapture;
     host.beforeCommand = [&](const std::string& line) {
         if (line == "cd > temp.dat") pausingRowAtCapture = host.shown().rowText(24);
-        return false;
     };
     run();
     EXPECT_EQ(pausingRowAtCapture, at(30, "Pausing..........."));
@@ -113,12 +112,13 @@ TEST_F(Run, TheChecklistIsWrittenInTheHomeDirectoryAfterACommandMovedAway) {
     writeFile("cadencer.cfg", fileOf({job("03-01-1994", 7, "Elsewhere", "jobs\\run")}));
     std::string directoryOfCommand;
     host.interpreter = [&](const std::string&, const std::string&, Screen&) {
-        directoryOfCommand = std::filesystem::current_path().string();
+        directoryOfCommand = host.currentDirectory();
         return 0;
     };
     run();
     EXPECT_EQ(directoryOfCommand, home + "/jobs");
-    EXPECT_EQ(std::filesystem::current_path().string(), home);
+    EXPECT_EQ(host.currentDirectory(), home);
+    EXPECT_EQ(std::filesystem::current_path().string(), home) << "the test's own directory never moves";
     EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
     EXPECT_FALSE(fileExists("jobs/cadencer.cfg"));
 }
@@ -190,7 +190,6 @@ TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
             runCadencer(other, systemFileCalls());
             secondRunLocked = other.shown().rowText(23).find("Unrecoverable error:  70 ") != std::string::npos;
         }
-        return false;
     };
     run();
     EXPECT_TRUE(secondRunLocked);

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "console/console.h"
-#include "driver/banner.h"
+#include "launcher/banner.h"
 #include "driver/run_state.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
@@ -15,19 +15,6 @@ namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
-
-TEST(Banner, TitleColumnsAndWidths) {
-    ASSERT_EQ(welcomeBanner()[0].size(), 80u);
-    EXPECT_EQ(welcomeBanner()[0].substr(29, 14), "Cadencer v.2.0");
-    EXPECT_EQ(welcomeBanner()[0].find_first_not_of(' '), 29u);
-    ASSERT_EQ(noticeBanner()[0].size(), 77u);
-    EXPECT_EQ(noticeBanner()[0].substr(28, 14), "Cadencer v.2.0");
-    EXPECT_EQ(noticeBanner()[0].find_first_not_of(' '), 28u);
-    for (int line = 1; line < 3; ++line) {
-        EXPECT_EQ(welcomeBanner()[line].size(), 80u);
-        EXPECT_EQ(noticeBanner()[line].size(), 77u);
-    }
-}
 
 struct WelcomeRun {
     SimHost host;

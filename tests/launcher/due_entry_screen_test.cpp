@@ -7,7 +7,7 @@
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
 #include "console/run_error.h"
-#include "driver/banner.h"
+#include "launcher/banner.h"
 #include "driver/failure_screens.h"
 #include "launcher/launcher_values.h"
 #include "support/screen_text.h"

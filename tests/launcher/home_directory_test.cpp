@@ -6,6 +6,7 @@
 
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
+#include "files/text_file.h"
 #include "support/error_of.h"
 #include "launcher/launcher_values.h"
 #include "support/faulty_file_calls.h"
@@ -102,7 +103,7 @@ TEST(HomeDirectory, CapturedThroughTempDatWhichIsThenDeleted) {
     SimHost host;
     Console console(host);
     std::string home;
-    captureHomeDirectory(console, systemFileCalls(), home);
+    captureHomeDirectory(console, systemFileCalls(), Directory(systemFileCalls(), "."), home);
     EXPECT_EQ(home, std::filesystem::current_path().string());
     EXPECT_EQ(host.commandLines, std::vector<std::string>{"cd > temp.dat"});
     EXPECT_FALSE(fileExists("temp.dat"));
@@ -115,39 +116,43 @@ TEST(HomeDirectory, ADirectoryWithACommaOrLeadingBlanksReadsBackWhole) {
     SimHost host;
     Console console(host);
     std::string home;
-    captureHomeDirectory(console, systemFileCalls(), home);
+    captureHomeDirectory(console, systemFileCalls(), Directory(systemFileCalls(), "."), home);
     EXPECT_EQ(home, directory.path() + "/ odd, name");
 }
 
-int captureError(SimHost& host, FileCalls& calls) {
-    Console console(host);
+int captureError(SimHost& host, FileCalls& calls, FileCalls& consoleCalls = systemFileCalls()) {
+    Console console(host, consoleCalls);
     std::string home;
-    return errorOf([&] { captureHomeDirectory(console, calls, home); });
+    return errorOf([&] { captureHomeDirectory(console, calls, Directory(systemFileCalls(), "."), home); });
 }
 
 TEST(HomeDirectory, TempDatFailures) {
     TempDirectory directory;
     {
         SimHost host;
-        host.beforeCommand = [](const std::string&) { return true; };  // writes nothing
-        EXPECT_EQ(captureError(host, systemFileCalls()), 53) << "not created";
+        FaultyFileCalls full;
+        full.failNamed = "write";
+        full.failErrno = ENOSPC;
+        EXPECT_EQ(captureError(host, systemFileCalls(), full), 53) << "not created";
+        EXPECT_FALSE(fileExists("temp.dat"));
+        EXPECT_EQ(directoryEntries("."), std::vector<std::string>{}) << "nor anything beside it";
     }
     {
+        // The "cd > temp.dat" writes into another directory; the one here is empty.
+        std::filesystem::create_directory("elsewhere");
         SimHost host;
-        host.beforeCommand = [](const std::string&) {
-            writeFile("temp.dat", "");
-            return true;
-        };
+        host.changeDirectory("elsewhere");
+        writeFile("temp.dat", "");
         EXPECT_EQ(captureError(host, systemFileCalls()), 62) << "empty";
         EXPECT_TRUE(fileExists("temp.dat")) << "then left behind";
     }
     {
         SimHost host;
         FaultyFileCalls calls;
-        calls.failNamed = "unlink";
+        calls.failNamed = "remove";
         calls.failErrno = EPERM;
         EXPECT_EQ(captureError(host, calls), 75) << "deletion refused";
-        EXPECT_EQ(calls.calls.back(), "unlink");
+        EXPECT_EQ(calls.calls.back(), "remove");
     }
 }
 
@@ -157,16 +162,15 @@ TEST(RestoreHomeDirectory, PassesTheHomeDriveAndCdBack) {
     SimHost host;
     Console console(host);
     const std::string home = std::filesystem::current_path().string();
-    std::filesystem::current_path("elsewhere");
+    ASSERT_TRUE(host.changeDirectory("elsewhere"));
     restoreHomeDirectory(console, home);
     EXPECT_EQ(host.commandLines, (std::vector<std::string>{home.substr(0, 2), "cd " + home}));
-    EXPECT_EQ(std::filesystem::current_path().string(), home);
+    EXPECT_EQ(host.currentDirectory(), home);
 }
 
 TEST(RestoreHomeDirectory, TheRootOfTheDrive) {
     TempDirectory directory;
     SimHost host;
-    host.beforeCommand = [](const std::string&) { return true; };
     Console console(host);
     restoreHomeDirectory(console, "C:\\");
     EXPECT_EQ(host.commandLines, (std::vector<std::string>{"C:", "cd C:\\"}));

@@ -1,59 +1,84 @@
 #include "support/faulty_file_calls.h"
 
+#include "posix/system_errors.h"
+
 namespace cadencer::testing {
 
-bool FaultyFileCalls::fails(const char* name) {
+int FaultyFileCalls::fails(const char* name) {
     calls.emplace_back(name);
     const bool byNumber = static_cast<int>(calls.size()) - 1 == failCall;
     const bool byName = !failNamed.empty() && failNamed == name;
-    if (!byNumber && !byName) return false;
+    if (!byNumber && !byName) return 0;
     failNamed.clear();
-    errno = failErrno;
-    return true;
+    return errorNumberOf(failErrno);
 }
 
-// A close that fails still releases the descriptor, as on Linux.
-int FaultyFileCalls::close(int fd) {
-    if (fails("close")) {
-        systemFileCalls().close(fd);
-        errno = failErrno;
-        return -1;
-    }
-    return systemFileCalls().close(fd);
-}
+namespace {
+FileCalls& real() { return systemFileCalls(); }
+}  // namespace
 
-int FaultyFileCalls::open(const char* path, int flags, mode_t mode) {
-    return fails("open") ? -1 : systemFileCalls().open(path, flags, mode);
+int FaultyFileCalls::openDirectory(FileHandle base, const std::string& path, FileHandle& directory) {
+    if (const int number = fails("openDirectory")) return number;
+    return real().openDirectory(base, path, directory);
 }
-ssize_t FaultyFileCalls::read(int fd, void* buffer, std::size_t count) {
-    return fails("read") ? -1 : systemFileCalls().read(fd, buffer, count);
+int FaultyFileCalls::lockDirectory(FileHandle directory, FileHandle& lock) {
+    if (const int number = fails("lockDirectory")) return number;
+    return real().lockDirectory(directory, lock);
 }
-ssize_t FaultyFileCalls::write(int fd, const void* buffer, std::size_t count) {
-    return fails("write") ? -1 : systemFileCalls().write(fd, buffer, count);
+int FaultyFileCalls::inspect(FileHandle directory, const std::string& name, FileFacts& facts) {
+    if (const int number = fails("inspect")) return number;
+    return real().inspect(directory, name, facts);
 }
-int FaultyFileCalls::fsync(int fd) { return fails("fsync") ? -1 : systemFileCalls().fsync(fd); }
-int FaultyFileCalls::fchmod(int fd, mode_t mode) { return fails("fchmod") ? -1 : systemFileCalls().fchmod(fd, mode); }
-int FaultyFileCalls::fchown(int fd, uid_t owner, gid_t group) {
-    return fails("fchown") ? -1 : systemFileCalls().fchown(fd, owner, group);
+int FaultyFileCalls::linkTarget(FileHandle directory, const std::string& name, std::string& target) {
+    if (const int number = fails("linkTarget")) return number;
+    return real().linkTarget(directory, name, target);
 }
-int FaultyFileCalls::rename(const char* from, const char* to) {
-    return fails("rename") ? -1 : systemFileCalls().rename(from, to);
+int FaultyFileCalls::mayWrite(FileHandle directory, const std::string& name) {
+    if (const int number = fails("mayWrite")) return number;
+    return real().mayWrite(directory, name);
 }
-int FaultyFileCalls::unlink(const char* path) { return fails("unlink") ? -1 : systemFileCalls().unlink(path); }
-int FaultyFileCalls::lstat(const char* path, struct stat* status) {
-    return fails("lstat") ? -1 : systemFileCalls().lstat(path, status);
+int FaultyFileCalls::openForReading(FileHandle directory, const std::string& name, FileHandle& file,
+                                    FileFacts& facts) {
+    if (const int number = fails("openForReading")) return number;
+    return real().openForReading(directory, name, file, facts);
 }
-int FaultyFileCalls::stat(const char* path, struct stat* status) {
-    return fails("stat") ? -1 : systemFileCalls().stat(path, status);
+int FaultyFileCalls::read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
+    if (const int number = fails("read")) return number;
+    return real().read(file, buffer, size, got);
 }
-int FaultyFileCalls::access(const char* path, int mode) {
-    return fails("access") ? -1 : systemFileCalls().access(path, mode);
+int FaultyFileCalls::createNew(FileHandle directory, const std::string& name, FileHandle& file) {
+    if (const int number = fails("createNew")) return number;
+    return real().createNew(directory, name, file);
 }
-ssize_t FaultyFileCalls::readlink(const char* path, char* buffer, std::size_t size) {
-    return fails("readlink") ? -1 : systemFileCalls().readlink(path, buffer, size);
+int FaultyFileCalls::write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) {
+    if (const int number = fails("write")) return number;
+    return real().write(file, bytes, size, written);
 }
-int FaultyFileCalls::flock(int fd, int operation) {
-    return fails("flock") ? -1 : systemFileCalls().flock(fd, operation);
+int FaultyFileCalls::setPermissions(FileHandle file, const FileFacts& like) {
+    if (const int number = fails("setPermissions")) return number;
+    return real().setPermissions(file, like);
+}
+int FaultyFileCalls::setOwner(FileHandle file, const FileFacts& like) {
+    if (const int number = fails("setOwner")) return number;
+    return real().setOwner(file, like);
+}
+int FaultyFileCalls::flush(FileHandle file) {
+    if (const int number = fails("flush")) return number;
+    return real().flush(file);
+}
+// A close that fails still releases the file, as on Linux.
+int FaultyFileCalls::close(FileHandle file) {
+    const int number = fails("close");
+    const int closed = real().close(file);
+    return number != 0 ? number : closed;
+}
+int FaultyFileCalls::replace(FileHandle directory, const std::string& from, const std::string& to) {
+    if (const int number = fails("replace")) return number;
+    return real().replace(directory, from, to);
+}
+int FaultyFileCalls::remove(FileHandle directory, const std::string& name) {
+    if (const int number = fails("remove")) return number;
+    return real().remove(directory, name);
 }
 
 }  // namespace cadencer::testing

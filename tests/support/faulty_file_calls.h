@@ -1,12 +1,12 @@
-// File system calls that pass through to the system, but for the one
-// numbered call that a test makes fail.
+// File calls that pass through to the system, but for the one numbered call
+// (or the first of a name) that a test makes fail.
 #pragma once
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "checklist/file_calls.h"
+#include "files/file_calls.h"
 
 namespace cadencer::testing {
 
@@ -14,26 +14,28 @@ class FaultyFileCalls final : public FileCalls {
 public:
     int failCall = -1;    // index of the call that fails, counting from 0; -1 for none
     std::string failNamed;  // or the first call of this name
-    int failErrno = EIO;  // what that call sets errno to
+    int failErrno = EIO;  // the system's code of that failure
     std::vector<std::string> calls;  // the names of the calls made, in order
 
-    int open(const char* path, int flags, mode_t mode) override;
-    ssize_t read(int fd, void* buffer, std::size_t count) override;
-    ssize_t write(int fd, const void* buffer, std::size_t count) override;
-    int fsync(int fd) override;
-    int fchmod(int fd, mode_t mode) override;
-    int fchown(int fd, uid_t owner, gid_t group) override;
-    int close(int fd) override;
-    int rename(const char* from, const char* to) override;
-    int unlink(const char* path) override;
-    int lstat(const char* path, struct stat* status) override;
-    int stat(const char* path, struct stat* status) override;
-    int access(const char* path, int mode) override;
-    ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
-    int flock(int fd, int operation) override;
+    int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) override;
+    int lockDirectory(FileHandle directory, FileHandle& lock) override;
+    int inspect(FileHandle directory, const std::string& name, FileFacts& facts) override;
+    int linkTarget(FileHandle directory, const std::string& name, std::string& target) override;
+    int mayWrite(FileHandle directory, const std::string& name) override;
+    int openForReading(FileHandle directory, const std::string& name, FileHandle& file, FileFacts& facts) override;
+    int read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
+    int createNew(FileHandle directory, const std::string& name, FileHandle& file) override;
+    int write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) override;
+    int setPermissions(FileHandle file, const FileFacts& like) override;
+    int setOwner(FileHandle file, const FileFacts& like) override;
+    int flush(FileHandle file) override;
+    int close(FileHandle file) override;
+    int replace(FileHandle directory, const std::string& from, const std::string& to) override;
+    int remove(FileHandle directory, const std::string& name) override;
 
 private:
-    bool fails(const char* name);
+    // The error number of the failure when this call is the one to fail, else 0.
+    int fails(const char* name);
 };
 
 }  // namespace cadencer::testing

@@ -1,14 +1,16 @@
 #include "support/sim_host.h"
 
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "terminal/child_terminal.h"
 #include "terminal/interpreter.h"
 
 namespace cadencer::testing {
 
-SimHost::SimHost(WallClock start) : start_(start) {}
+SimHost::SimHost(WallClock start) : start_(start), directory_(std::filesystem::current_path().string()) {}
 
 void SimHost::keyAt(Instant at, KeyEvent event) { script_.emplace(at, std::move(event)); }
 
@@ -49,17 +51,29 @@ void SimHost::present(const Screen& screen) {
     if (onPresent) onPresent(screen, now_);
 }
 
-int SimHost::runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) {
+bool SimHost::changeDirectory(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::path(directory_) / path;
+    if (!std::filesystem::is_directory(target, error)) return false;
+    directory_ = std::filesystem::weakly_canonical(target, error).string();
+    return !error;
+}
+
+void SimHost::commandLineGiven(const std::string& commandLine) {
     commandLines.push_back(commandLine);
-    if (beforeCommand && beforeCommand(commandLine)) return 0;
-    return interpretCommandLine(commandLine, screen, typeAhead,
-                                [&](const std::string& program, const std::string& line, const TypeAhead& keys) {
-        interpreterLines.push_back(line);
-        typeAheadGiven.push_back(keys);
-        now_ += commandDuration;
-        if (realInterpreter) return runOnChildTerminal(program, line, screen, keys, ChildSession{});
-        return interpreter ? interpreter(program, line, screen) : 0;
-    });
+    if (beforeCommand) beforeCommand(commandLine);
+}
+
+int SimHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
+    interpreterLines.push_back(commandLine);
+    typeAheadGiven.push_back(keys);
+    now_ += commandDuration;
+    if (realInterpreter) {
+        ChildSession session;
+        session.directory = directory_;
+        return runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
+    }
+    return interpreter ? interpreter(interpreterProgram(), commandLine, screen) : 0;
 }
 
 KeyEvent character(char c) {

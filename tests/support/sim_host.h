@@ -1,6 +1,7 @@
 // A host for tests: a virtual clock that moves only while the program waits,
-// key events scripted at virtual times, the screen as last presented, and an
-// interpreter that records every command line it is given.
+// key events scripted at virtual times, the screen as last presented, a
+// current directory of its own (the test process's stays where it is), and
+// an interpreter that records every command line it is given.
 #pragma once
 
 #include <chrono>
@@ -32,16 +33,15 @@ public:
     const Screen& shown() const { return shown_; }
     int presentCount() const { return presents_; }
 
-    // Every command line passed to the interpreter, in order.
+    // Every command line the console was given, in order.
     std::vector<std::string> commandLines;
     // The lines that started the interpreter program, and the type-ahead each one got.
     std::vector<std::string> interpreterLines;
     std::vector<TypeAhead> typeAheadGiven;
     // What a started interpreter does; by default nothing, returning 0.
     std::function<int(const std::string& program, const std::string& line, Screen& screen)> interpreter;
-    // Called before each command line; returning true means the test carried
-    // the line out itself and the interpreter is not asked.
-    std::function<bool(const std::string& line)> beforeCommand;
+    // Called with each command line before the console carries it out.
+    std::function<void(const std::string& line)> beforeCommand;
     // Runs started lines through the real interpreter on a pseudo-terminal.
     bool realInterpreter = false;
     // Virtual seconds a started command takes.
@@ -55,7 +55,12 @@ public:
     Instant monotonicNow() override { return now_; }
     std::optional<KeyEvent> nextKey(Instant deadline) override;
     void present(const Screen& screen) override;
-    int runCommand(const std::string& commandLine, Screen& screen, TypeAhead& typeAhead) override;
+    // Starts in the test process's current directory.
+    std::string currentDirectory() override { return directory_; }
+    bool changeDirectory(const std::string& path) override;
+    bool selectDrive(char) override { return true; }
+    int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
+    void commandLineGiven(const std::string& commandLine) override;
     bool startPrinter() override { return printerAvailable; }
     void printerWrite(std::string_view bytes) override { printed += bytes; }
     void stopPrinter() override {}
@@ -68,6 +73,7 @@ private:
     std::multimap<Instant, KeyEvent> script_;
     Screen shown_;
     int presents_ = 0;
+    std::string directory_;
 };
 
 // Key events as a host reports them.

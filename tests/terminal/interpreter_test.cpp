@@ -3,129 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-
-#include "support/screen_text.h"
-#include "support/temp_directory.h"
 
 namespace cadencer {
 namespace {
 
-using namespace testing;
-
-struct Interpreter : ::testing::Test {
-    TempDirectory directory;
-    Screen screen;
-    TypeAhead typeAhead;
-    std::vector<std::string> started;  // program and line of every start
-    std::vector<TypeAhead> keysGiven;
-    int interpret(const std::string& line) {
-        return interpretCommandLine(
-            line, screen, typeAhead,
-            [this](const std::string& program, const std::string& commandLine, const TypeAhead& keys) {
-                started.push_back(program + " -c " + commandLine);
-                keysGiven.push_back(keys);
-                return 0;
-            });
+// Restores COMSPEC as the test found it.
+struct ComspecGuard {
+    ComspecGuard() {
+        if (const char* value = std::getenv("COMSPEC")) saved = value;
     }
-    std::string here() const { return std::filesystem::current_path().string(); }
+    ~ComspecGuard() {
+        if (saved.empty()) {
+            ::unsetenv("COMSPEC");
+        } else {
+            ::setenv("COMSPEC", saved.c_str(), 1);
+        }
+    }
+    std::string saved;
 };
 
-TEST_F(Interpreter, TwoCharacterLinesSelectADriveAndChangeNothing) {
-    for (const char* line : {"C:", "a:", "sh", "dd", "\\S"}) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(interpret(line), 0);
-    }
-    EXPECT_TRUE(started.empty());
-    EXPECT_EQ(screen.rowText(1), row80(""));
-}
-
-TEST_F(Interpreter, CdAlonePrintsTheCurrentDirectory) {
-    screen.moveCursor(22, 1);
-    for (const char* line : {"cd", "CD   ", "cd ", "Cd C:", "cd  c:  "}) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(interpret(line), 0);
-    }
-    EXPECT_TRUE(started.empty());
-    EXPECT_EQ(screen.rowText(20), row80(here())) << "five lines printed, the last scrolled";
-    EXPECT_EQ(screen.rowText(24), row80(""));
-}
-
-TEST_F(Interpreter, CdIntoAFileWritesTheDirectoryAsOneField) {
-    EXPECT_EQ(interpret("cd > temp.dat"), 0);
-    EXPECT_EQ(readFile("temp.dat"), here() + "\r\n");
-    std::filesystem::create_directory(" odd, name");
-    std::filesystem::current_path(" odd, name");
-    EXPECT_EQ(interpret("cd >out.txt"), 0);
-    EXPECT_EQ(readFile("out.txt"), "\"" + here() + "\"\r\n");
-    EXPECT_TRUE(started.empty());
-}
-
-TEST_F(Interpreter, CdIntoAFileNeverWritesThroughASymbolicLink) {
-    writeFile("precious", "keep me");
-    std::filesystem::create_symlink("precious", "temp.dat");
-    EXPECT_EQ(interpret("cd > temp.dat"), 0);
-    EXPECT_EQ(readFile("precious"), "keep me");
-    EXPECT_FALSE(std::filesystem::is_symlink("temp.dat"));
-    EXPECT_EQ(readFile("temp.dat"), here() + "\r\n");
-}
-
-TEST_F(Interpreter, CdWithAPathChangesTheProgramsDirectory) {
-    std::filesystem::create_directories("a b/c");
-    const std::string start = here();
-    EXPECT_EQ(interpret("cd a b"), 0);
-    EXPECT_EQ(here(), start + "/a b");
-    EXPECT_EQ(interpret("cd " + start + "/a b/c"), 0);
-    EXPECT_EQ(here(), start + "/a b/c");
-    EXPECT_EQ(interpret("cd missing"), 0);
-    EXPECT_EQ(here(), start + "/a b/c") << "a missing directory changes nothing";
-    EXPECT_EQ(screen.rowText(1), row80("Invalid directory"));
-    EXPECT_TRUE(started.empty());
-}
-
-TEST_F(Interpreter, ADirectoryWhoseNameHoldsShellSyntaxIsStillChangedInto) {
-    std::filesystem::create_directory("it's $here");
-    const std::string start = here();
-    EXPECT_EQ(interpret("cd " + start + "/it's $here"), 0);
-    EXPECT_EQ(here(), start + "/it's $here");
-    EXPECT_TRUE(started.empty());
-}
-
-TEST_F(Interpreter, EveryOtherLineStartsTheInterpreter) {
+TEST(InterpreterProgram, ComspecWhenSetElseTheShell) {
+    ComspecGuard guard;
     ::unsetenv("COMSPEC");
-    for (const char* line : {"cd /tmp && ls", "cd > x; rm y", "cdrom", "echo hello", "c"}) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(interpret(line), 0);
-    }
-    EXPECT_EQ(started, (std::vector<std::string>{"/bin/sh -c cd /tmp && ls", "/bin/sh -c cd > x; rm y",
-                                                 "/bin/sh -c cdrom", "/bin/sh -c echo hello", "/bin/sh -c c"}));
+    EXPECT_EQ(interpreterProgram(), "/bin/sh");
     ::setenv("COMSPEC", "/bin/bash", 1);
-    interpret("echo again");
-    ::unsetenv("COMSPEC");
-    EXPECT_EQ(started.back(), "/bin/bash -c echo again");
-}
-
-TEST_F(Interpreter, OnlyALineThatStartsTheInterpreterTakesTheTypeAhead) {
-    typeAhead = {"y", "\r"};
-    interpret("C:");
-    interpret("cd ");
-    interpret("cd > temp.dat");
-    EXPECT_EQ(typeAhead, (TypeAhead{"y", "\r"}));
-    interpret("read answer");
-    ASSERT_EQ(keysGiven.size(), 1u);
-    EXPECT_EQ(keysGiven[0], (TypeAhead{"y", "\r"}));
-    EXPECT_TRUE(typeAhead.empty()) << "what the command did not read is gone";
-}
-
-TEST_F(Interpreter, TheLimitOf124CharactersGuardsOnlyLinesThatStartIt) {
-    EXPECT_EQ(interpret("echo " + std::string(119, 'x')), 0);
-    EXPECT_EQ(started.size(), 1u);
-    EXPECT_EQ(interpret("echo " + std::string(120, 'x')), 5);
-    EXPECT_EQ(started.size(), 1u) << "nothing is run";
-    const std::string deep = here() + "/" + std::string(100, 'd') + "/" + std::string(100, 'e');
-    std::filesystem::create_directories(deep);
-    EXPECT_EQ(interpret("cd " + deep), 0) << "a long home directory can still be restored";
-    EXPECT_EQ(here(), deep);
+    EXPECT_EQ(interpreterProgram(), "/bin/bash");
 }
 
 }  // namespace

@@ -5,118 +5,126 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
+#include "files/file_calls.h"
 #include "support/screen_text.h"
+#include "temp_folder.h"
 #include "windows/directories.h"
+#include "windows/wide_text.h"
 
 namespace cadencer {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileText;
+using testing::narrow;
+using testing::TempFolder;
 
-// A fresh folder that is the current directory while the guard lives.
-class TempFolder {
+// The console's command-line rules on the Windows directory primitives, with
+// the lines that would start cmd.exe recorded instead.
+class DirectoryHost final : public Host {
 public:
-    TempFolder() {
-        previous_ = currentWindowsDirectory();
-        wchar_t base[MAX_PATH + 1];
-        GetTempPathW(MAX_PATH + 1, base);
-        for (unsigned n = GetCurrentProcessId() * 1000u;; ++n) {
-            path_ = std::wstring(base) + L"cadencer-" + std::to_wstring(n);
-            if (CreateDirectoryW(path_.c_str(), nullptr)) break;
-        }
-        SetCurrentDirectoryW(path_.c_str());
+    WallClock wallClock() override { return {}; }
+    Instant monotonicNow() override { return Instant{0}; }
+    std::optional<KeyEvent> nextKey(Instant) override { return std::nullopt; }
+    void present(const Screen&) override {}
+    std::string currentDirectory() override { return narrowOf(currentWindowsDirectory()); }
+    bool changeDirectory(const std::string& path) override { return changeWindowsDirectory(wideOf(path)); }
+    bool selectDrive(char letter) override { return selectWindowsDrive(static_cast<wchar_t>(letter)); }
+    int startInterpreter(const std::string& line, Screen&, const TypeAhead&) override {
+        started.push_back(line);
+        return 0;
     }
-    ~TempFolder() {
-        SetCurrentDirectoryW(previous_.c_str());
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::wstring& path() const { return path_; }
+    bool startPrinter() override { return false; }
+    void printerWrite(std::string_view) override {}
+    void stopPrinter() override {}
 
-private:
-    std::wstring path_;
-    std::wstring previous_;
+    std::vector<std::string> started;
 };
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Started {
-    std::vector<std::string> lines;
-    std::vector<TypeAhead> keys;
-    StartLine recorder() {
-        return [this](const std::string& line, const TypeAhead& given) {
-            lines.push_back(line);
-            keys.push_back(given);
-            return 0;
-        };
+struct Lines {
+    DirectoryHost host;
+    Screen screen;
+    TypeAhead typeAhead{"x"};
+    int line(const std::string& text, LineKind kind = LineKind::Command) {
+        return carryOutCommandLine(text, kind, host, systemFileCalls(), screen, typeAhead);
     }
 };
 
-TEST(WindowsInterpreter, DirectoryChangesAreCarriedOutHereAndLast) {
+TEST(WindowsDirectories, DirectoryChangesLastAfterTheLine) {
     TempFolder folder;
     fs::create_directory(fs::path(folder.path()) / L"one");
     fs::create_directory(fs::path(folder.path()) / L"two words");
     struct Case {
         const char* line;
+        LineKind kind;
         std::wstring directory;  // current afterwards, under the folder
         const char* message;     // on the screen's first row
     };
     const Case cases[] = {
-        {"cd one", L"\\one", ""},
-        {"CD one", L"\\one", ""},
-        {"cd \"two words\"", L"\\two words", ""},
-        {"cd two words", L"\\two words", ""},
-        {"cd   one   ", L"\\one", ""},
-        {"cd missing", L"", "Invalid directory"},
+        {"cd one", LineKind::Command, L"\\one", ""},
+        {"CD ONE", LineKind::Command, L"\\ONE", ""},
+        {"cd two words", LineKind::DirectoryChange, L"\\two words", ""},
+        {"cd one\\", LineKind::DirectoryChange, L"\\one", ""},
+        {"cd missing", LineKind::Command, L"", "Invalid directory"},
+        {"cd missing", LineKind::DirectoryChange, L"", "Invalid directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         SetCurrentDirectoryW(folder.path().c_str());
-        Screen screen;
-        TypeAhead typeAhead{"x"};
-        Started started;
-        EXPECT_EQ(carryOutWindowsCommandLine(c.line, screen, typeAhead, started.recorder()), 0);
-        EXPECT_TRUE(started.lines.empty());
-        EXPECT_EQ(currentWindowsDirectory(), folder.path() + c.directory);
-        EXPECT_EQ(screen.rowText(1), testing::row80(c.message));
-        EXPECT_EQ(typeAhead, TypeAhead{"x"});
+        Lines run;
+        EXPECT_EQ(run.line(c.line, c.kind), 0);
+        EXPECT_TRUE(run.host.started.empty());
+        // Windows keeps the letter case of the name as the line gave it.
+        EXPECT_EQ(CompareStringOrdinal(currentWindowsDirectory().c_str(), -1, (folder.path() + c.directory).c_str(), -1,
+                                       TRUE),
+                  CSTR_EQUAL);
+        EXPECT_EQ(run.screen.rowText(1), testing::row80(c.message));
+        EXPECT_EQ(run.typeAhead, TypeAhead{"x"});
     }
 }
 
-TEST(WindowsInterpreter, OtherLinesStartTheInterpreterWithTheTypeAhead) {
+// A "cd" to another drive's folder changes that drive's directory, not the
+// current drive; selecting the drive later goes there, and back again. The
+// test run gives Q: a folder of its own.
+TEST(WindowsDirectories, EachDriveKeepsItsOwnDirectory) {
     TempFolder folder;
-    const char* lines[] = {"cd",        "cd ",          "cd C:",    "cd > temp.dat", "cd one && dir",
-                           "cd\\",      "cd..",         "cdrom",    "dir /w",        "\\S",
-                           "cd /?",     "echo a&b"};
-    for (const char* line : lines) {
-        SCOPED_TRACE(line);
-        Screen screen;
-        TypeAhead typeAhead{"a", "\r"};
-        Started started;
-        EXPECT_EQ(carryOutWindowsCommandLine(line, screen, typeAhead, started.recorder()), 0);
-        ASSERT_EQ(started.lines, std::vector<std::string>{line});
-        EXPECT_EQ(started.keys.front(), (TypeAhead{"a", "\r"}));
-        EXPECT_TRUE(typeAhead.empty());
-        EXPECT_EQ(currentWindowsDirectory(), folder.path());
-    }
+    std::error_code ignored;
+    fs::remove_all(L"Q:\\inner", ignored);
+    ASSERT_TRUE(fs::create_directory(L"Q:\\inner"));
+    const std::string home = narrow(folder.path().substr(0, 2));
+    Lines run;
+    EXPECT_EQ(run.line("cd Q:\\inner", LineKind::DirectoryChange), 0);
+    EXPECT_EQ(currentWindowsDirectory(), folder.path());
+    EXPECT_EQ(run.line("q:", LineKind::DriveSelection), 0);
+    EXPECT_EQ(currentWindowsDirectory(), L"Q:\\inner");
+    EXPECT_EQ(run.line(home, LineKind::DriveSelection), 0);
+    EXPECT_EQ(currentWindowsDirectory(), folder.path());
+    EXPECT_EQ(run.line("Q:"), 0);
+    EXPECT_EQ(currentWindowsDirectory(), L"Q:\\inner");
+    EXPECT_TRUE(run.host.started.empty());
+    SetCurrentDirectoryW(folder.path().c_str());
+    fs::remove_all(L"Q:\\inner", ignored);
 }
 
-TEST(WindowsInterpreter, ALineOverTheCommandTailsLimitIsErrorFive) {
-    Screen screen;
-    TypeAhead typeAhead;
-    Started started;
-    EXPECT_EQ(carryOutWindowsCommandLine("echo " + std::string(120, 'x'), screen, typeAhead, started.recorder()), 5);
-    EXPECT_TRUE(started.lines.empty());
-    EXPECT_EQ(carryOutWindowsCommandLine("echo " + std::string(119, 'x'), screen, typeAhead, started.recorder()), 0);
-    EXPECT_EQ(started.lines.size(), 1u);
+TEST(WindowsDirectories, ADriveThatIsNotThereChangesNothing) {
+    TempFolder folder;
+    Lines run;
+    EXPECT_EQ(run.line("R:", LineKind::DriveSelection), 0);
+    EXPECT_EQ(currentWindowsDirectory(), folder.path());
+    EXPECT_EQ(run.screen.rowText(1), testing::row80("Invalid drive specification"));
+}
+
+TEST(WindowsDirectories, TheDirectoryRecordHoldsTheDirectoryMadeCurrent) {
+    TempFolder folder;
+    fs::create_directory(fs::path(folder.path()) / L"one");
+    Lines run;
+    EXPECT_EQ(run.line("cd one", LineKind::DirectoryChange), 0);
+    EXPECT_EQ(run.line("cd > temp.dat", LineKind::DirectoryRecord), 0);
+    EXPECT_EQ(fileText(fs::path(folder.path()) / L"one" / L"temp.dat"), narrow(folder.path()) + "\\one\r\n");
 }
 
 TEST(WindowsInterpreter, TheLineReachesCmdExactlyAsItStands) {
@@ -125,54 +133,12 @@ TEST(WindowsInterpreter, TheLineReachesCmdExactlyAsItStands) {
     EXPECT_EQ(interpreterCommandLine(L"cmd.exe", "echo \"quoted\" & ver"), L"\"cmd.exe\" /s /c \"echo \"quoted\" & ver\"");
 }
 
-// The drive letters and their directories, as cmd.exe keeps them: a "cd" to
-// another drive's folder changes that drive's directory, not the current
-// drive, and selecting the drive later goes there. The test run gives Q: a
-// folder of its own.
-TEST(WindowsInterpreter, EachDriveKeepsItsOwnDirectory) {
-    TempFolder folder;
-    std::error_code ignored;
-    fs::remove_all(L"Q:\\inner", ignored);
-    ASSERT_TRUE(fs::create_directory(L"Q:\\inner"));
-    Screen screen;
-    TypeAhead typeAhead;
-    Started started;
-
-    EXPECT_EQ(carryOutWindowsCommandLine("cd Q:\\inner", screen, typeAhead, started.recorder()), 0);
-    EXPECT_EQ(currentWindowsDirectory(), folder.path());
-    EXPECT_EQ(carryOutWindowsCommandLine("q:", screen, typeAhead, started.recorder()), 0);
-    EXPECT_EQ(currentWindowsDirectory(), L"Q:\\inner");
-    const std::wstring home(folder.path().substr(0, 2));
-    EXPECT_EQ(carryOutWindowsCommandLine(std::string(home.begin(), home.end()), screen, typeAhead, started.recorder()),
-              0);
-    EXPECT_EQ(currentWindowsDirectory(), folder.path());
-    EXPECT_EQ(carryOutWindowsCommandLine("Q:", screen, typeAhead, started.recorder()), 0);
-    EXPECT_EQ(currentWindowsDirectory(), L"Q:\\inner");
-    EXPECT_TRUE(started.lines.empty());
-    SetCurrentDirectoryW(folder.path().c_str());
-    fs::remove_all(L"Q:\\inner", ignored);
-}
-
-TEST(WindowsInterpreter, ADriveThatIsNotThereChangesNothing) {
-    TempFolder folder;
-    Screen screen;
-    TypeAhead typeAhead;
-    Started started;
-    EXPECT_EQ(carryOutWindowsCommandLine("R:", screen, typeAhead, started.recorder()), 0);
-    EXPECT_EQ(currentWindowsDirectory(), folder.path());
-    EXPECT_EQ(screen.rowText(1), testing::row80("Invalid drive specification"));
-}
-
-TEST(WindowsInterpreter, CmdWritesTheDirectoryTheProgramMadeCurrent) {
+TEST(WindowsInterpreter, CmdRunsInTheDirectoryTheProgramMadeCurrent) {
     TempFolder folder;
     fs::create_directory(fs::path(folder.path()) / L"one");
-    Screen screen;
-    TypeAhead typeAhead;
-    const StartLine real = [](const std::string& line, const TypeAhead&) { return startWindowsInterpreter(line); };
-    EXPECT_EQ(carryOutWindowsCommandLine("cd one", screen, typeAhead, real), 0);
-    EXPECT_EQ(carryOutWindowsCommandLine("cd > temp.dat", screen, typeAhead, real), 0);
-    const std::wstring expected = folder.path() + L"\\one\r\n";
-    EXPECT_EQ(fileText(fs::path(folder.path()) / L"one" / L"temp.dat"), std::string(expected.begin(), expected.end()));
+    ASSERT_TRUE(changeWindowsDirectory(L"one"));
+    EXPECT_EQ(startWindowsInterpreter("cd > where.txt & echo done>> where.txt"), 0);
+    EXPECT_EQ(fileText(fs::path(folder.path()) / L"one" / L"where.txt"), narrow(folder.path()) + "\\one\r\ndone\r\n");
 }
 
 TEST(WindowsInterpreter, AnInterpreterThatIsNotThereIsErrorFive) {

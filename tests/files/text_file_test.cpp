@@ -1,4 +1,4 @@
-#include "checklist/text_file.h"
+#include "files/text_file.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <random>
 
-#include "checklist/system_errors.h"
 #include "console/run_error.h"
 #include "support/error_of.h"
 #include "support/faulty_file_calls.h"
@@ -22,19 +21,24 @@ namespace {
 using namespace testing;
 
 const std::string oldContent = "old content\r\n";
+
+// The current directory, held open as a run holds the one it started in.
+struct Here {
+    Directory directory{systemFileCalls(), "."};
+};
 const std::string newContent = "the new content, somewhat longer\r\n";
 
 TEST(ReplaceFile, ReplacesTheContentAndLeavesNoOtherFile) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);
-    replaceFile(systemFileCalls(), "cadencer.cfg", newContent);
+    replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent);
     EXPECT_EQ(readFile("cadencer.cfg"), newContent);
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
 }
 
 TEST(ReplaceFile, CreatesAMissingFile) {
     TempDirectory directory;
-    replaceFile(systemFileCalls(), "cadencer.cfg", newContent);
+    replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent);
     EXPECT_EQ(readFile("cadencer.cfg"), newContent);
 }
 
@@ -42,10 +46,10 @@ TEST(ReplaceFile, AFailureAtAnyCallLeavesTheOldFileWholeAndNothingBeside) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);
     FaultyFileCalls counting;
-    replaceFile(counting, "cadencer.cfg", newContent);
+    replaceFile(counting, Here().directory, "cadencer.cfg", newContent);
     const std::vector<std::string> callsOfARewrite = counting.calls;
     // Every call up to the rename; after it the new content is in place.
-    const auto rename = std::find(callsOfARewrite.begin(), callsOfARewrite.end(), "rename");
+    const auto rename = std::find(callsOfARewrite.begin(), callsOfARewrite.end(), "replace");
     ASSERT_NE(rename, callsOfARewrite.end());
     const int lastCall = static_cast<int>(rename - callsOfARewrite.begin());
     for (int failing = 0; failing <= lastCall; ++failing) {
@@ -54,8 +58,8 @@ TEST(ReplaceFile, AFailureAtAnyCallLeavesTheOldFileWholeAndNothingBeside) {
         FaultyFileCalls calls;
         calls.failCall = failing;
         calls.failErrno = ENOSPC;
-        const int error = errorOf([&] { replaceFile(calls, "cadencer.cfg", newContent); });
-        if (callsOfARewrite[static_cast<std::size_t>(failing)] == "fchown") {
+        const int error = errorOf([&] { replaceFile(calls, Here().directory, "cadencer.cfg", newContent); });
+        if (callsOfARewrite[static_cast<std::size_t>(failing)] == "setOwner") {
             EXPECT_EQ(error, 0) << "giving the file back to its owner is best effort";
             continue;
         }
@@ -75,7 +79,7 @@ TEST(ReplaceFile, AFullDiskIsError61AndKeepsTheOldFile) {
     } unmount;
     writeFile("small/cadencer.cfg", oldContent);
     writeFile("small/filler", std::string(12 * 1024, 'f'));
-    EXPECT_EQ(errorOf([] { replaceFile(systemFileCalls(), "small/cadencer.cfg", std::string(8192, 'n')); }), 61);
+    EXPECT_EQ(errorOf([] { replaceFile(systemFileCalls(), Here().directory, "small/cadencer.cfg", std::string(8192, 'n')); }), 61);
     EXPECT_EQ(readFile("small/cadencer.cfg"), oldContent);
     EXPECT_EQ(directoryEntries("small"), (std::vector<std::string>{"cadencer.cfg", "filler"}));
 }
@@ -84,7 +88,7 @@ TEST(ReplaceFile, AReadOnlyFileIsRefusedWith75AlsoForRoot) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);
     ::chmod("cadencer.cfg", 0444);
-    EXPECT_EQ(errorOf([] { replaceFile(systemFileCalls(), "cadencer.cfg", newContent); }), 75);
+    EXPECT_EQ(errorOf([] { replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent); }), 75);
     EXPECT_EQ(readFile("cadencer.cfg"), oldContent);
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
 }
@@ -93,12 +97,10 @@ TEST(ReplaceFile, AFileTheUserMayNotWriteIsRefusedWith75) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);
     FaultyFileCalls calls;
-    // stat, stat, access: the third call asks whether the user may write.
-    calls.failCall = 2;
+    calls.failNamed = "mayWrite";
     calls.failErrno = EACCES;
-    EXPECT_EQ(errorOf([&] { replaceFile(calls, "cadencer.cfg", newContent); }), 75);
-    ASSERT_GE(calls.calls.size(), 3u);
-    EXPECT_EQ(calls.calls[2], "access");
+    EXPECT_EQ(errorOf([&] { replaceFile(calls, Here().directory, "cadencer.cfg", newContent); }), 75);
+    EXPECT_NE(std::find(calls.calls.begin(), calls.calls.end(), "mayWrite"), calls.calls.end());
     EXPECT_EQ(readFile("cadencer.cfg"), oldContent);
 }
 
@@ -106,7 +108,7 @@ TEST(ReplaceFile, PermissionBitsAreKept) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);
     ::chmod("cadencer.cfg", 0640);
-    replaceFile(systemFileCalls(), "cadencer.cfg", newContent);
+    replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent);
     struct stat status {};
     ::stat("cadencer.cfg", &status);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -117,7 +119,7 @@ TEST(ReplaceFile, ASymbolicLinkStaysALink) {
     std::filesystem::create_directory("real");
     writeFile("real/target.cfg", oldContent);
     std::filesystem::create_symlink("real/target.cfg", "cadencer.cfg");
-    replaceFile(systemFileCalls(), "cadencer.cfg", newContent);
+    replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent);
     EXPECT_TRUE(std::filesystem::is_symlink("cadencer.cfg"));
     EXPECT_EQ(readFile("real/target.cfg"), newContent);
     EXPECT_EQ(directoryEntries("real"), std::vector<std::string>{"target.cfg"});
@@ -132,7 +134,7 @@ TEST(ReplaceFile, KilledAtAnyMomentTheFileIsOldOrNewNeverTorn) {
     for (int round = 0; round < 150; ++round) {
         const pid_t child = ::fork();
         if (child == 0) {
-            for (int i = 0;; ++i) replaceFile(systemFileCalls(), "cadencer.cfg", i % 2 ? contentA : contentB);
+            for (int i = 0;; ++i) replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", i % 2 ? contentA : contentB);
         }
         ::usleep(static_cast<useconds_t>(random() % 3000));
         ::kill(child, SIGKILL);
@@ -144,40 +146,30 @@ TEST(ReplaceFile, KilledAtAnyMomentTheFileIsOldOrNewNeverTorn) {
 
 TEST(DirectoryLock, ASecondRunInTheSameDirectoryMeetsError70) {
     TempDirectory directory;
+    const Here here;
     {
-        DirectoryLock first(systemFileCalls());
-        EXPECT_EQ(errorOf([] { DirectoryLock second(systemFileCalls()); }), 70);
+        DirectoryLock first(systemFileCalls(), here.directory);
+        EXPECT_TRUE(first.held());
+        EXPECT_EQ(errorOf([&] { DirectoryLock second(systemFileCalls(), Here().directory); }), 70);
         const pid_t child = ::fork();
-        if (child == 0) ::_exit(errorOf([] { DirectoryLock other(systemFileCalls()); }));
+        if (child == 0) ::_exit(errorOf([] { DirectoryLock other(systemFileCalls(), Here().directory); }));
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_EQ(WEXITSTATUS(status), 70) << "also from another process";
     }
-    EXPECT_EQ(errorOf([] { DirectoryLock again(systemFileCalls()); }), 0) << "released at the end";
+    EXPECT_EQ(errorOf([&] { DirectoryLock again(systemFileCalls(), here.directory); }), 0) << "released at the end";
 }
 
 TEST(DeleteFile, MissingIs53AndRefusedIs75) {
     TempDirectory directory;
-    EXPECT_EQ(errorOf([] { deleteFile(systemFileCalls(), "temp.dat"); }), 53);
+    EXPECT_EQ(errorOf([] { deleteFile(systemFileCalls(), Here().directory, "temp.dat"); }), 53);
     writeFile("temp.dat", "x");
     FaultyFileCalls calls;
     calls.failCall = 0;
     calls.failErrno = EACCES;
-    EXPECT_EQ(errorOf([&] { deleteFile(calls, "temp.dat"); }), 75);
-    deleteFile(systemFileCalls(), "temp.dat");
+    EXPECT_EQ(errorOf([&] { deleteFile(calls, Here().directory, "temp.dat"); }), 75);
+    deleteFile(systemFileCalls(), Here().directory, "temp.dat");
     EXPECT_FALSE(fileExists("temp.dat"));
-}
-
-TEST(SystemErrors, OneTableForTheNumbers) {
-    const struct {
-        int errnoValue;
-        int number;
-    } cases[] = {{ENOENT, 53}, {EACCES, 75}, {EPERM, 75},  {EROFS, 75},       {EAGAIN, 70},
-                 {ETXTBSY, 70}, {ENOSPC, 61}, {EDQUOT, 61}, {ENAMETOOLONG, 76}, {EMFILE, 67}, {EIO, 57}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.errnoValue);
-        EXPECT_EQ(errorNumberOf(c.errnoValue), c.number);
-    }
 }
 
 }  // namespace

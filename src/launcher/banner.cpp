@@ -1,4 +1,4 @@
-#include "driver/banner.h"
+#include "launcher/banner.h"
 
 #include <string_view>
 

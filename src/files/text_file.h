@@ -1,0 +1,87 @@
+// Whole-file reading, deleting and the one atomic writer, in a directory
+// held open, with failures raised as error numbers; and the lock that lets
+// one run at a time work in a directory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "files/file_calls.h"
+
+namespace cadencer {
+
+// A directory held open while the guard lives. Raises the error number
+// when it cannot be opened.
+class Directory {
+public:
+    Directory(FileCalls& calls, const std::string& path);
+    Directory(FileCalls& calls, const Directory& base, const std::string& path);
+    ~Directory();
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    FileHandle handle() const { return handle_; }
+
+private:
+    FileCalls& calls_;
+    FileHandle handle_ = noFile;
+};
+
+// Far more than the checklist's ten entries can hold in any form.
+constexpr std::size_t longestTextFile = 1024 * 1024;
+
+struct FileContent {
+    std::string bytes;
+    bool complete = true;  // false: the file is longer than the bytes read
+};
+
+// Reads up to `limit` bytes. Error 53 when the file cannot be opened or is
+// not a regular file (75 when access is refused, 70 when it is locked).
+FileContent readWholeFile(FileCalls& calls, const Directory& directory, const std::string& name,
+                          std::size_t limit = longestTextFile);
+
+// Error 53 when the file is not there, 75 when the deletion is refused.
+void deleteFile(FileCalls& calls, const Directory& directory, const std::string& name);
+
+// The fixed name of the new file that replaceFile writes beside `name`.
+std::string newFileNameOf(const std::string& name);
+
+// Removes what a replaceFile of `name` ended part-way left behind.
+void removeLeftNewFile(FileCalls& calls, const Directory& directory, const std::string& name);
+
+// What gives way to the new content.
+enum class Replacing {
+    // The file's content: its permission bits are kept, a symbolic link
+    // stays a link to it, and a file with no write permission bit, or one
+    // the user may not write, is refused with error 75 before anything is
+    // written.
+    Content,
+    // Whatever the name stands for, a link or a read-only file included: a
+    // new file takes its place, never written through a link.
+    Name,
+};
+
+// Replaces the file as one step: the bytes go to a new file beside it,
+// under a fixed name, which is flushed to disk and renamed over the old one
+// only when complete, so the file always holds either its old or its new
+// content.
+void replaceFile(FileCalls& calls, const Directory& directory, const std::string& name, const std::string& bytes,
+                 Replacing replacing = Replacing::Content);
+
+// Holds an advisory lock on the directory while it lives, so that one run
+// at a time works in it. Error 70 when another run holds it; where the lock
+// cannot be taken for any other reason (no read permission, a file system
+// without locks), the run goes on without it.
+class DirectoryLock {
+public:
+    DirectoryLock(FileCalls& calls, const Directory& directory);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool held() const { return lock_ != noFile; }
+
+private:
+    FileCalls& calls_;
+    FileHandle lock_ = noFile;
+};
+
+}  // namespace cadencer

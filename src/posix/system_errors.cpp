@@ -1,0 +1,43 @@
+#include "posix/system_errors.h"
+
+#include <cerrno>
+
+#include "console/error_numbers.h"
+
+namespace cadencer {
+namespace {
+
+struct Row {
+    int errnoValue;
+    int number;
+};
+
+// Codes of a file operation; any other is a device I/O error.
+constexpr Row fileTable[] = {
+    {ENOENT, fileNotFound},
+    {EACCES, accessRefused},
+    {EPERM, accessRefused},
+    {EROFS, accessRefused},
+    {EISDIR, accessRefused},
+    {EAGAIN, fileLocked},  // EWOULDBLOCK too: a lock held by another
+    {ETXTBSY, fileLocked},
+    {ENOSPC, diskFull},
+    {EDQUOT, diskFull},
+    {ENAMETOOLONG, pathNotFound},
+    {ENOTDIR, pathNotFound},
+    {ELOOP, pathNotFound},
+    {EMFILE, tooManyFiles},
+    {ENFILE, tooManyFiles},
+};
+
+}  // namespace
+
+int errorNumberOf(int errnoValue, Failing failing) {
+    if (failing == Failing::StartInterpreter)
+        return errnoValue == ENOMEM || errnoValue == EAGAIN ? outOfMemory : illegalFunctionCall;
+    for (const Row& row : fileTable)
+        if (row.errnoValue == errnoValue) return row.number;
+    return deviceIoError;
+}
+
+}  // namespace cadencer

@@ -1,0 +1,134 @@
+#include "console/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/screen_text.h"
+#include "support/sim_host.h"
+#include "support/temp_directory.h"
+
+namespace cadencer {
+namespace {
+
+using namespace testing;
+
+struct CommandLine : ::testing::Test {
+    TempDirectory directory;
+    SimHost host;
+    Screen screen;
+    TypeAhead typeAhead;
+    std::vector<std::string> started;  // program and line of every start
+    CommandLine() {
+        host.interpreter = [this](const std::string& program, const std::string& line, Screen&) {
+            started.push_back(program + " -c " + line);
+            return 0;
+        };
+    }
+    int interpret(const std::string& line, LineKind kind = LineKind::Command) {
+        return carryOutCommandLine(line, kind, host, systemFileCalls(), screen, typeAhead);
+    }
+    std::string here() { return host.currentDirectory(); }
+};
+
+TEST_F(CommandLine, TwoCharacterLinesSelectADriveAndChangeNothing) {
+    for (const char* line : {"C:", "a:", "sh", "dd", "\\S"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(interpret(line), 0);
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(screen.rowText(1), row80(""));
+}
+
+TEST_F(CommandLine, CdAlonePrintsTheCurrentDirectory) {
+    screen.moveCursor(22, 1);
+    for (const char* line : {"cd", "CD   ", "cd ", "Cd C:", "cd  c:  "}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(interpret(line), 0);
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(screen.rowText(20), row80(here())) << "five lines printed, the last scrolled";
+    EXPECT_EQ(screen.rowText(24), row80(""));
+}
+
+TEST_F(CommandLine, CdIntoAFileWritesTheDirectoryAsOneField) {
+    EXPECT_EQ(interpret("cd > temp.dat"), 0);
+    EXPECT_EQ(readFile("temp.dat"), here() + "\r\n");
+    std::filesystem::create_directory(" odd, name");
+    ASSERT_TRUE(host.changeDirectory(" odd, name"));
+    EXPECT_EQ(interpret("cd >out.txt"), 0);
+    EXPECT_EQ(readFile(" odd, name/out.txt"), "\"" + here() + "\"\r\n");
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(CommandLine, CdIntoAFileNeverWritesThroughASymbolicLink) {
+    writeFile("precious", "keep me");
+    std::filesystem::create_symlink("precious", "temp.dat");
+    EXPECT_EQ(interpret("cd > temp.dat"), 0);
+    EXPECT_EQ(readFile("precious"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink("temp.dat"));
+    EXPECT_EQ(readFile("temp.dat"), here() + "\r\n");
+}
+
+TEST_F(CommandLine, CdWithAPathChangesTheProgramsDirectory) {
+    std::filesystem::create_directories("a b/c");
+    const std::string start = here();
+    EXPECT_EQ(interpret("cd a b"), 0);
+    EXPECT_EQ(here(), start + "/a b");
+    EXPECT_EQ(interpret("cd " + start + "/a b/c"), 0);
+    EXPECT_EQ(here(), start + "/a b/c");
+    EXPECT_EQ(interpret("cd missing"), 0);
+    EXPECT_EQ(here(), start + "/a b/c") << "a missing directory changes nothing";
+    EXPECT_EQ(screen.rowText(1), row80("Invalid directory"));
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(std::filesystem::current_path().string(), start) << "the host's directory, not the test's";
+}
+
+TEST_F(CommandLine, ADirectoryWhoseNameHoldsShellSyntaxIsStillChangedInto) {
+    std::filesystem::create_directory("it's $here");
+    const std::string start = here();
+    EXPECT_EQ(interpret("cd " + start + "/it's $here"), 0);
+    EXPECT_EQ(here(), start + "/it's $here");
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(CommandLine, EveryOtherLineStartsTheInterpreter) {
+    ::unsetenv("COMSPEC");
+    for (const char* line : {"cd /tmp && ls", "cd > x; rm y", "cdrom", "echo hello", "c"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(interpret(line), 0);
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"/bin/sh -c cd /tmp && ls", "/bin/sh -c cd > x; rm y",
+                                                 "/bin/sh -c cdrom", "/bin/sh -c echo hello", "/bin/sh -c c"}));
+    ::setenv("COMSPEC", "/bin/bash", 1);
+    interpret("echo again");
+    ::unsetenv("COMSPEC");
+    EXPECT_EQ(started.back(), "/bin/bash -c echo again");
+}
+
+TEST_F(CommandLine, OnlyALineThatStartsTheInterpreterTakesTheTypeAhead) {
+    typeAhead = {"y", "\r"};
+    interpret("C:");
+    interpret("cd ");
+    interpret("cd > temp.dat");
+    EXPECT_EQ(typeAhead, (TypeAhead{"y", "\r"}));
+    interpret("read answer");
+    ASSERT_EQ(host.typeAheadGiven.size(), 1u);
+    EXPECT_EQ(host.typeAheadGiven[0], (TypeAhead{"y", "\r"}));
+    EXPECT_TRUE(typeAhead.empty()) << "what the command did not read is gone";
+}
+
+TEST_F(CommandLine, TheLimitOf124CharactersGuardsOnlyLinesThatStartIt) {
+    EXPECT_EQ(interpret("echo " + std::string(119, 'x')), 0);
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(interpret("echo " + std::string(120, 'x')), 5);
+    EXPECT_EQ(started.size(), 1u) << "nothing is run";
+    const std::string deep = here() + "/" + std::string(100, 'd') + "/" + std::string(100, 'e');
+    std::filesystem::create_directories(deep);
+    EXPECT_EQ(interpret("cd " + deep), 0) << "a long home directory can still be restored";
+    EXPECT_EQ(here(), deep);
+}
+
+}  // namespace
+}  // namespace cadencer
