@@ -6,3 +6,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/setup.sh" --windows
 bash "$here/tools/build-windows.sh" build-windows
 (cd "$here/build-windows" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
+cmake -S "$here" -B "$here/build" -DCADENCER_WINDOWS_BINARY="$here/build-windows/cadencer.exe" >/dev/null
+cmake --build "$here/build" -j "${JOBS:-$(nproc)}" --target windows_program_tests
+(cd "$here/build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" -L windows)

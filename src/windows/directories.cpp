@@ -34,6 +34,20 @@ std::wstring fullPathOf(const std::wstring& path) {
     }
 }
 
+// The path with each part in the letter case it has on the disk, and the
+// drive letter in capitals, as cmd.exe writes a directory it changed to.
+std::wstring diskCaseOf(const std::wstring& path) {
+    std::vector<wchar_t> longPath(MAX_PATH + 1);
+    DWORD length = GetLongPathNameW(path.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+    if (length >= longPath.size()) {
+        longPath.resize(length + 1);
+        length = GetLongPathNameW(path.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+    }
+    std::wstring result = length > 0 && length < longPath.size() ? std::wstring(longPath.data(), length) : path;
+    if (driveOf(result) != 0) result[0] = driveOf(result);
+    return result;
+}
+
 bool isDirectory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -65,8 +79,9 @@ bool selectWindowsDrive(wchar_t letter) {
 }
 
 bool changeWindowsDirectory(const std::wstring& path) {
-    const std::wstring full = fullPathOf(path);
-    if (full.empty() || !isDirectory(full)) return false;
+    const std::wstring given = fullPathOf(path);
+    if (given.empty() || !isDirectory(given)) return false;
+    const std::wstring full = diskCaseOf(given);
     const wchar_t drive = driveOf(full);
     if (drive == 0 || drive == driveOf(currentWindowsDirectory())) return SetCurrentDirectoryW(full.c_str()) != 0;
     return SetEnvironmentVariableW(driveVariable(drive).c_str(), full.c_str()) != 0;

@@ -66,7 +66,7 @@ TEST(WindowsDirectories, DirectoryChangesLastAfterTheLine) {
     };
     const Case cases[] = {
         {"cd one", LineKind::Command, L"\\one", ""},
-        {"CD ONE", LineKind::Command, L"\\ONE", ""},
+        {"CD ONE", LineKind::Command, L"\\one", ""},
         {"cd two words", LineKind::DirectoryChange, L"\\two words", ""},
         {"cd one\\", LineKind::DirectoryChange, L"\\one", ""},
         {"cd missing", LineKind::Command, L"", "Invalid directory"},
@@ -78,10 +78,8 @@ TEST(WindowsDirectories, DirectoryChangesLastAfterTheLine) {
         Lines run;
         EXPECT_EQ(run.line(c.line, c.kind), 0);
         EXPECT_TRUE(run.host.started.empty());
-        // Windows keeps the letter case of the name as the line gave it.
-        EXPECT_EQ(CompareStringOrdinal(currentWindowsDirectory().c_str(), -1, (folder.path() + c.directory).c_str(), -1,
-                                       TRUE),
-                  CSTR_EQUAL);
+        // In the letter case of the disk, whatever the line's.
+        EXPECT_EQ(currentWindowsDirectory(), folder.path() + c.directory);
         EXPECT_EQ(run.screen.rowText(1), testing::row80(c.message));
         EXPECT_EQ(run.typeAhead, TypeAhead{"x"});
     }
@@ -97,7 +95,7 @@ TEST(WindowsDirectories, EachDriveKeepsItsOwnDirectory) {
     ASSERT_TRUE(fs::create_directory(L"Q:\\inner"));
     const std::string home = narrow(folder.path().substr(0, 2));
     Lines run;
-    EXPECT_EQ(run.line("cd Q:\\inner", LineKind::DirectoryChange), 0);
+    EXPECT_EQ(run.line("cd q:\\INNER", LineKind::DirectoryChange), 0);
     EXPECT_EQ(currentWindowsDirectory(), folder.path());
     EXPECT_EQ(run.line("q:", LineKind::DriveSelection), 0);
     EXPECT_EQ(currentWindowsDirectory(), L"Q:\\inner");

@@ -1,0 +1,179 @@
+// cadencer.exe under Wine on a pseudo-terminal, whose console Wine draws
+// there: whole runs with cmd.exe, drive letters and the checklist file.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "support/checklist_text.h"
+#include "support/pty_program.h"
+#include "support/screen_text.h"
+#include "support/temp_directory.h"
+
+namespace cadencer {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set");
+    return value;
+}
+
+// The Wine prefix of this test run, with its drives a: and c: as folders.
+fs::path winePrefix() { return environmentValue("WINEPREFIX"); }
+
+// The run on the real clock: libfaketime reaches the program's own clock
+// under Wine but not Wine's server, and the two then disagree.
+PtyProgram::Options windowsRun(const std::string& directory) {
+    PtyProgram::Options options;
+    options.arguments = {environmentValue("CADENCER_WINE"), environmentValue("CADENCER_WINDOWS_BINARY")};
+    options.directory = directory;
+    options.environment = {"WINEDEBUG=-all"};
+    return options;
+}
+
+// Today as the checklist holds a date.
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+    return text;
+}
+
+// A folder of drive c: or a: of the prefix, emptied when the test ends.
+class DriveFolder {
+public:
+    DriveFolder(char drive, const std::string& name)
+        : path_(winePrefix() / (std::string("drive_") + drive) / name), name_(std::string(1, static_cast<char>(std::toupper(drive))) + ":\\" + name) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~DriveFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    // The folder's name as cmd.exe writes it.
+    const std::string& windowsName() const { return name_; }
+
+private:
+    fs::path path_;
+    std::string name_;
+};
+
+bool rowHolds(const VirtualTerminal& terminal, int row, const std::string& text) {
+    return terminal.rowText(row).find(text) != std::string::npos;
+}
+
+TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
+    TempDirectory home;
+    DriveFolder jobs('c', "jobs-welcome");
+    writeFile((jobs.path() / "where.cmd").string(), "@cd > where.txt\r\n@echo job done\r\n");
+    const std::string command = jobs.windowsName() + "\\where.cmd";
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Weekly: where am I", command) +
+                                  entryLines(today(), " 30 ", "Monthly: not due", "echo never"));
+
+    PtyProgram program(windowsRun(home.path()));
+    ASSERT_TRUE(program.waitForText("Pausing", 20s)) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().rowText(1).substr(29, 14), "Cadencer v.2.0");
+    EXPECT_EQ(program.terminal().colorsAt(1, 1), (std::pair{0, 7}));
+    EXPECT_EQ(program.terminal().colorsAt(24, 30), (std::pair{2, 0}));
+
+    ASSERT_TRUE(program.waitForText("Weekly: where am I", 20s)) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().rowText(15), row80("Weekly: where am I"));
+    ASSERT_TRUE(program.waitUntil(
+        [](const VirtualTerminal& t) { return rowHolds(t, 19, "<Countdown to initiation, Press Esc to exit>"); }, 5s))
+        << program.terminal().screenText();
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return rowHolds(t, 21, " 9 8 7"); }, 10s))
+        << program.terminal().screenText();
+
+    ASSERT_TRUE(program.waitForText("job done", 20s)) << program.terminal().screenText();
+    EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile((jobs.path() / "where.txt").string()), jobs.windowsName() + "\r\n");
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 7 ", "Weekly: where am I", command) +
+                                            entryLines(today(), " 30 ", "Monthly: not due", "echo never"));
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+}
+
+TEST(WindowsRun, ACommandOnDriveAWaitsForTheDiskAndRunsFromThere) {
+    TempDirectory home;
+    DriveFolder floppy('a', "backup");
+    writeFile((floppy.path() / "save.cmd").string(), "@cd > saved.txt\r\n");
+    // The disk prompt is for the drive written as a: or b:.
+    const std::string command = "a:\\backup\\save.cmd";
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: to the floppy", command));
+
+    PtyProgram program(windowsRun(home.path()));
+    ASSERT_TRUE(program.waitForText("Insert disk into drive a:", 30s)) << program.terminal().screenText();
+    // The prompt waits for a key, however long.
+    program.waitUntil([](const VirtualTerminal&) { return false; }, 1500ms);
+    EXPECT_FALSE(fs::exists(floppy.path() / "saved.txt"));
+    program.type(" ");
+    EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile((floppy.path() / "saved.txt").string()), floppy.windowsName() + "\r\n");
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 1 ", "Daily: to the floppy", command));
+}
+
+TEST(WindowsRun, TheStartingDirectoryIsRecordedAndReturnedTo) {
+    TempDirectory home;
+    DriveFolder jobs('c', "jobs-home");
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: elsewhere", jobs.windowsName() + "\\x.cmd") +
+                                  entryLines("01-01-1994", " 1 ", "Daily: here", "cd > back.txt"));
+    writeFile((jobs.path() / "x.cmd").string(), "@echo elsewhere\r\n");
+
+    PtyProgram program(windowsRun(home.path()));
+    EXPECT_EQ(program.waitForExit(60s), 0) << program.terminal().screenText();
+    // The second command has no directory: it runs where the first one left
+    // the run, and the end of the run comes back home to save.
+    EXPECT_EQ(readFile((jobs.path() / "back.txt").string()), jobs.windowsName() + "\r\n");
+    EXPECT_EQ(readFile("cadencer.cfg"),
+              entryLines(today(), " 1 ", "Daily: elsewhere", jobs.windowsName() + "\\x.cmd") +
+                  entryLines(today(), " 1 ", "Daily: here", "cd > back.txt"));
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+}
+
+struct EarlyEnd {
+    const char* name;
+    const char* keys;
+    const char* message;
+    bool keyToLeave;
+};
+
+TEST(WindowsRun, EscAndBreakDuringTheCountdownLeaveTheChecklistAsItWas) {
+    const EarlyEnd cases[] = {
+        {"Esc", "\x1b", "Termination of this Cadencer cycle.", false},
+        {"Ctrl+C", "\x03", "*Break*", true},
+    };
+    for (const EarlyEnd& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory home;
+        const std::string checklist = entryLines("01-01-1994", " 1 ", "Daily: never run", "echo ran > ran.txt");
+        writeFile("cadencer.cfg", checklist);
+        PtyProgram program(windowsRun(home.path()));
+        ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return rowHolds(t, 21, " 9 8"); }, 30s))
+            << program.terminal().screenText();
+        program.type(c.keys);
+        ASSERT_TRUE(program.waitForText(c.message, 10s)) << program.terminal().screenText();
+        if (c.keyToLeave) {
+            ASSERT_TRUE(program.waitForText("Hit any key to return to system", 10s));
+            program.waitUntil([](const VirtualTerminal&) { return false; }, 500ms);
+            program.type("x");
+        }
+        EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
+        EXPECT_EQ(readFile("cadencer.cfg"), checklist);
+        EXPECT_FALSE(fileExists("ran.txt"));
+    }
+}
+
+}  // namespace
+}  // namespace cadencer
