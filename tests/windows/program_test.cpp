@@ -142,6 +142,42 @@ TEST(WindowsRun, TheStartingDirectoryIsRecordedAndReturnedTo) {
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
 }
 
+// Keys typed while the countdown runs stay in the console's input buffer:
+// the first ends the countdown, and the command reads them all.
+TEST(WindowsRun, KeysTypedAheadReachTheCommand) {
+    TempDirectory home;
+    DriveFolder jobs('c', "jobs-keys");
+    writeFile((jobs.path() / "ask.cmd").string(), "@set /p answer=\r\n@echo got [%answer%]> answer.txt\r\n");
+    const std::string command = jobs.windowsName() + "\\ask.cmd";
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: a question", command));
+
+    PtyProgram program(windowsRun(home.path()));
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return rowHolds(t, 21, " 9 8"); }, 30s))
+        << program.terminal().screenText();
+    program.type("yes\r");
+    EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile((jobs.path() / "answer.txt").string()), "got [yes]\r\n");
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 1 ", "Daily: a question", command));
+}
+
+TEST(WindowsRun, ASecondRunInTheSameDirectoryIsRefusedWithError70) {
+    TempDirectory home;
+    const std::string checklist = entryLines("01-01-1994", " 1 ", "Daily: on a floppy", "a:\\nothing.cmd");
+    writeFile("cadencer.cfg", checklist);
+    PtyProgram first(windowsRun(home.path()));
+    ASSERT_TRUE(first.waitForText("Insert disk into drive a:", 30s)) << first.terminal().screenText();
+
+    PtyProgram second(windowsRun(home.path()));
+    ASSERT_TRUE(second.waitForText("Unrecoverable error:  70", 30s)) << second.terminal().screenText();
+    EXPECT_EQ(second.waitForExit(10s), 0);
+
+    first.type("\x1b");
+    ASSERT_TRUE(first.waitForText("Termination of this Cadencer cycle.", 10s)) << first.terminal().screenText();
+    EXPECT_EQ(first.waitForExit(10s), 0);
+    EXPECT_EQ(readFile("cadencer.cfg"), checklist);
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+}
+
 struct EarlyEnd {
     const char* name;
     const char* keys;
