@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cadencer: needs a terminal on standard input and output\n");
         return 1;
     }
-    cadencer::TerminalHost host;
-    return cadencer::runCadencer(host, cadencer::systemFileCalls());
+    try {
+        cadencer::TerminalHost host;
+        return cadencer::runCadencer(host, cadencer::systemFileCalls());
+    } catch (...) {
+        // The run has shown what it could; the terminal is given back on the way here.
+        return 0;
+    }
 }

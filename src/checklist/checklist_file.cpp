@@ -12,7 +12,10 @@ namespace cadencer {
 
 LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
                           float& lineCount, float& entryCount) {
-    const std::string bytes = readWholeFile(calls, directory, checklistFileName).bytes;
+    const FileContent content = readWholeFile(calls, directory, checklistFileName);
+    // Far more than ten entries hold: counting it would only take long.
+    if (!content.complete) return LoadOutcome::TooManyEntries;
+    const std::string& bytes = content.bytes;
 
     FieldReader counter(bytes);
     lineCount = 0;

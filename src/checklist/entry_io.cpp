@@ -13,6 +13,23 @@ std::string quotable(std::string text) {
     return text;
 }
 
+// A text line is written quoted, as the format has it, where that reads back
+// byte for byte. A text holding a double quote is written unquoted where that
+// reads back instead, so that a command keeps its meaning; only a text that
+// neither form carries has its double quotes turned into single ones, which
+// still reads back as one field.
+void writeTextLine(FieldWriter& writer, const std::string& line) {
+    const std::string text = fixedText(line, lineWidth);
+    const auto form = formThatReadsBack(text, FieldForm::Quoted, lineWidth);
+    if (form == FieldForm::Unquoted) {
+        writer.writeText(text);
+    } else if (form == FieldForm::Quoted) {
+        writer.writeQuotedText(text);
+    } else {
+        writer.writeQuotedText(quotable(text));
+    }
+}
+
 // The date is written without quotes: a comma or CR would end its field
 // early and a quote would start a quoted one.
 std::string writableDate(std::string date) {
@@ -35,8 +52,8 @@ ChecklistEntry readEntry(FieldReader& reader) {
 void writeEntry(FieldWriter& writer, const ChecklistEntry& entry) {
     writer.writeText(writableDate(fixedText(entry.lastRun, dateWidth)));
     writer.writeNumber(entry.intervalDays);
-    for (const std::string& line : entry.screenLines) writer.writeQuotedText(quotable(fixedText(line, lineWidth)));
-    writer.writeQuotedText(quotable(fixedText(entry.command, lineWidth)));
+    for (const std::string& line : entry.screenLines) writeTextLine(writer, line);
+    writeTextLine(writer, entry.command);
 }
 
 }  // namespace cadencer

@@ -10,7 +10,8 @@ namespace cadencer {
 constexpr int monthBeyondTables = 4;   // a date's month runs past the month tables
 constexpr int illegalFunctionCall = 5;  // an argument out of range; the interpreter cannot be started
 constexpr int overflow = 6;             // a number outside the range it is converted to
-constexpr int outOfMemory = 7;          // too little memory to start the interpreter
+constexpr int outOfMemory = 7;          // too little memory, for the interpreter or the program
+constexpr int internalError = 51;       // a failure of the program itself
 constexpr int fileNotFound = 53;
 constexpr int deviceIoError = 57;       // any system failure without a number of its own
 constexpr int diskFull = 61;

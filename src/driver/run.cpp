@@ -1,8 +1,11 @@
 #include "driver/run.h"
 
+#include <new>
+
 #include "calendar/day_number.h"
 #include "checklist/checklist_file.h"
 #include "console/console.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 #include "driver/failure_screens.h"
 #include "driver/run_state.h"
@@ -41,6 +44,18 @@ void walkEntries(Console& console, RunState& state) {
     }
 }
 
+// New files that a run ended part-way left behind; under the lock no other
+// run can be writing them. One that cannot be removed now is met again, and
+// reported, when its file is written.
+void removeLeftFiles(FileCalls& calls, const Directory& start) {
+    for (const std::string& name : {checklistFileName, scratchFileName}) {
+        try {
+            removeLeftNewFile(calls, start, name);
+        } catch (const RunError&) {
+        }
+    }
+}
+
 void runSequence(Console& console, FileCalls& calls, RunState& state) {
     console.clearKeyboardFlags();
     console.defineEscTrap([&console] { terminateCycle(console); });
@@ -52,6 +67,7 @@ void runSequence(Console& console, FileCalls& calls, RunState& state) {
     // current directory moves; one run at a time works there.
     const Directory start(calls, ".");
     const DirectoryLock lock(calls, start);
+    if (lock.held()) removeLeftFiles(calls, start);
     captureHomeDirectory(console, calls, start, state.homeDirectory);
     loadOrFail(console, calls, start, state);
     state.today = computeToday(console);
@@ -72,8 +88,17 @@ int runCadencer(Host& host, FileCalls& calls) {
             runSequence(console, calls, state);
         } catch (const RunError& error) {
             handleError(console, error.number());
+        } catch (const ProgramEnd&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            handleError(console, outOfMemory);
+        } catch (...) {
+            // Whatever else fails ends the run as an error of its own.
+            handleError(console, internalError);
         }
     } catch (const ProgramEnd&) {
+    } catch (...) {
+        // The error handler itself failed: the screen stays as it is.
     }
     console.presentScreen();
     return 0;

@@ -7,7 +7,7 @@ class Host;
 class FileCalls;
 
 // Runs Cadencer once on the host, in the current directory. Every path,
-// early ends included, returns exit status 0.
+// early ends and failures of any kind included, returns exit status 0.
 int runCadencer(Host& host, FileCalls& calls);
 
 }  // namespace cadencer

@@ -1,5 +1,7 @@
 #include "checklist/checklist_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "checklist/entry_io.h"
@@ -143,6 +145,35 @@ TEST_F(Store, AFileInTheWrittenFormComesOutByteForByteTheSame) {
     ASSERT_EQ(load(), LoadOutcome::Loaded);
     saveChecklist(console, systemFileCalls(), here, checklist);
     EXPECT_EQ(readFile("cadencer.cfg"), bytes);
+}
+
+TEST_F(Store, AnUnquotedCommandHoldingDoubleQuotesKeepsItsMeaning) {
+    const std::string command = "echo \"$HOME\" >> h.txt";
+    writeFile("cadencer.cfg", "03-08-1994\r\n7\r\nHome\r\n\r\n\r\n" + command + "\r\n");
+    ASSERT_EQ(load(), LoadOutcome::Loaded);
+    saveChecklist(console, systemFileCalls(), here, checklist);
+    auto quoted = [](const std::string& text) { return "\"" + fixedText(text, 80) + "\"\r\n"; };
+    EXPECT_EQ(readFile("cadencer.cfg"),
+              "03-08-1994\r\n 7 \r\n" + quoted("Home") + quoted("") + quoted("") + fixedText(command, 80) + "\r\n");
+    checklist.clear();
+    ASSERT_EQ(load(), LoadOutcome::Loaded);
+    EXPECT_EQ(checklist[0].command, fixedText(command, 80)) << "the next run runs the same command";
+}
+
+TEST_F(Store, AFileLongerThanAnyChecklistIsTooManyEntriesAtOnce) {
+    const std::string sixLines = linesOf(5);
+    const std::size_t limit = longestTextFile;
+    // Six fields, the last one long enough to fill the file to the bound.
+    writeFile("cadencer.cfg", sixLines + std::string(limit - sixLines.size(), 'x'));
+    EXPECT_EQ(load(), LoadOutcome::Loaded) << "up to the bound the file is read";
+    checklist.clear();
+    writeFile("cadencer.cfg", sixLines + std::string(limit - sixLines.size() + 1, 'x'));
+    EXPECT_EQ(load(), LoadOutcome::TooManyEntries);
+    EXPECT_TRUE(checklist.empty());
+    // A gigabyte of nothing is not read through.
+    writeFile("cadencer.cfg", "");
+    ASSERT_EQ(::truncate("cadencer.cfg", 1L << 30), 0);
+    EXPECT_EQ(load(), LoadOutcome::TooManyEntries);
 }
 
 }  // namespace

@@ -93,18 +93,39 @@ TEST(ReadEntry, HandEditedLinesAreCutPaddedAndNormalized) {
                                   quoted("") + quoted("run me"));
 }
 
+TEST(WriteEntry, ATextHoldingADoubleQuoteIsWrittenUnquotedSoItReadsBackByteForByte) {
+    const std::string command = fixedText("echo \"$HOME\" >> h.txt", 80);
+    ChecklistEntry entry = workedExample();
+    entry.screenLines[1] = fixedText("He said \"hi\"", 80);
+    entry.command = command;
+    FieldWriter writer;
+    writeEntry(writer, entry);
+    const std::string expected = "03-15-1994\r\n"
+                                 " 7 \r\n" +
+                                 quoted("Weekly check of drive C:") + entry.screenLines[1] + "\r\n" +
+                                 quoted("Press Esc to skip it this time.") + command + "\r\n";
+    EXPECT_EQ(writer.bytes(), expected);
+    FieldReader reader(writer.bytes());
+    EXPECT_EQ(readEntry(reader), entry);
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(WriteEntry, ValuesTheFormatCannotCarryStillReadBackAsSixFields) {
     ChecklistEntry entry;
     entry.lastRun = fixedText("\"03,15\r94", 10);
     entry.screenLines[0] = fixedText("He said \"hi\"", 80);
+    entry.screenLines[1] = fixedText("echo \"a, b\"", 80);  // a quote and a comma
+    entry.screenLines[2] = fixedText(" \"lead", 80);         // a quote and a leading blank
     entry.command = fixedText("echo \"quoted\"", 80);
     FieldWriter writer;
     writeEntry(writer, entry);
     writeEntry(writer, workedExample());
     FieldReader reader(writer.bytes());
     const ChecklistEntry first = readEntry(reader);
-    EXPECT_EQ(first.screenLines[0], fixedText("He said 'hi'", 80));
-    EXPECT_EQ(first.command, fixedText("echo 'quoted'", 80));
+    EXPECT_EQ(first.screenLines[0], fixedText("He said \"hi\"", 80)) << "carried unquoted";
+    EXPECT_EQ(first.screenLines[1], fixedText("echo 'a, b'", 80));
+    EXPECT_EQ(first.screenLines[2], fixedText(" 'lead", 80));
+    EXPECT_EQ(first.command, fixedText("echo \"quoted\"", 80));
     EXPECT_EQ(readEntry(reader), workedExample()) << "the next entry is where it belongs";
     EXPECT_TRUE(reader.atEnd());
 }

@@ -130,5 +130,73 @@ TEST_F(CommandLine, TheLimitOf124CharactersGuardsOnlyLinesThatStartIt) {
     EXPECT_EQ(here(), deep);
 }
 
+TEST_F(CommandLine, TheLaunchersOwnLinesNeverStartTheInterpreter) {
+    // Texts taken from commands, where a backslash is often shell escaping.
+    const struct {
+        std::string line;
+        LineKind kind;
+        std::string shown;
+    } cases[] = {
+        {"cd sh backup.sh; sh rotate.sh; find . -name '*.bak' -exec rm {} ", LineKind::DirectoryChange,
+         "Invalid directory"},
+        {"cd $(touch made-by-shell)", LineKind::DirectoryChange, "Invalid directory"},
+        {"cd >x; touch made-by-shell", LineKind::DirectoryChange, "Invalid directory"},
+        {"cd C:", LineKind::DirectoryChange, ""},  // prints the directory
+        {"/", LineKind::DriveSelection, ""},       // the drive line of a home at the root
+        {";;", LineKind::DriveSelection, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        screen = Screen();
+        EXPECT_EQ(interpret(c.line, c.kind), 0);
+        EXPECT_EQ(screen.rowText(1), row80(c.shown.empty() && c.line.starts_with("cd") ? here() : c.shown));
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(fileExists("made-by-shell"));
+    EXPECT_FALSE(fileExists("x"));
+    // The same text as a checklist command is the shell's.
+    interpret("cd $(touch made-by-shell)");
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(CommandLine, TheLaunchersCdTakesADirectoryAsItStands) {
+    for (const char* name : {"ends in a blank ", "  leading blanks", "holds a\rCR", "holds a\nLF"}) {
+        SCOPED_TRACE(name);
+        const std::string start = here();
+        std::filesystem::create_directory(start + "/" + name);
+        EXPECT_EQ(interpret("cd " + start + "/" + name, LineKind::DirectoryChange), 0);
+        EXPECT_EQ(here(), start + "/" + name);
+        ASSERT_TRUE(host.changeDirectory(start));
+    }
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(CommandLine, TheDirectoryRecordReadsBackWhole) {
+    const struct {
+        std::string directory;
+        std::string written;
+    } cases[] = {
+        {"/srv/jobs", "/srv/jobs\r\n"},
+        {"/srv/a, b", "\"/srv/a, b\"\r\n"},
+        {" /lead", "\" /lead\"\r\n"},
+        {"/trail ", "\"/trail \"\r\n"},
+        {"/a\rb\nc", "\"/a\rb\nc\"\r\n"},
+        {"/it's \"quoted\"", "/it's \"quoted\"\r\n"},
+        {"\"/starts", "\"\"/starts\"\r\n"},  // neither form carries it
+        {"", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        EXPECT_EQ(directoryRecordOf(c.directory), c.written);
+    }
+}
+
+TEST_F(CommandLine, CdIntoAFileLeavesNoNewFileBehind) {
+    writeFile(".temp.dat.new", "left by a run that was killed");
+    EXPECT_EQ(interpret("cd > temp.dat", LineKind::DirectoryRecord), 0);
+    EXPECT_EQ(readFile("temp.dat"), here() + "\r\n");
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"temp.dat"});
+}
+
 }  // namespace
 }  // namespace cadencer

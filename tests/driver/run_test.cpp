@@ -1,14 +1,21 @@
 #include "driver/run.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "checklist/checklist_entry.h"
 #include "checklist/entry_io.h"
 #include "checklist/field_writer.h"
 #include "files/file_calls.h"
 #include "launcher/banner.h"
+#include "support/faulty_file_calls.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -193,6 +200,142 @@ TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
     };
     run();
     EXPECT_TRUE(secondRunLocked);
+}
+
+TEST(RunIn, TheChecklistIsSavedWhereItWasLoadedWhateverTheRestoreLinesDid) {
+    // Start directories whose names do not come back whole through temp.dat,
+    // or cannot be told at all; a job's directory holds a checklist of its own.
+    const struct {
+        std::string name;
+        bool known;
+    } cases[] = {
+        {"ends in a blank ", true},   {"holds a\rCR", true},  {"holds a\nLF", true},
+        {"holds a \x1a Ctrl-Z", true}, {"a comma, and a \"quote\"", true}, {"unknown", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        std::filesystem::create_directories(c.name + "/jobs");
+        std::filesystem::current_path(c.name);
+        const std::string other = fileOf({job("01-01-1990", 1, "Other", "echo other")});
+        writeFile("jobs/cadencer.cfg", other);
+        const ChecklistEntry due = job("03-01-1994", 7, "Due", "jobs\\run");
+        writeFile("cadencer.cfg", fileOf({due}));
+        SimHost host;
+        host.directoryKnown = c.known;
+        std::string ranIn;
+        host.interpreter = [&](const std::string&, const std::string&, Screen&) {
+            ranIn = host.currentDirectory();
+            return 0;
+        };
+        runCadencer(host, systemFileCalls());
+        host.directoryKnown = true;
+        EXPECT_EQ(ranIn.empty() ? "" : std::filesystem::path(ranIn).filename().string(), c.known ? "jobs" : "");
+        ChecklistEntry stamped = due;
+        stamped.lastRun = "03-15-1994";
+        EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped}));
+        EXPECT_EQ(readFile("jobs/cadencer.cfg"), other) << "another directory's checklist is left alone";
+        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "jobs"}));
+        EXPECT_EQ(directoryEntries("jobs"), std::vector<std::string>{"cadencer.cfg"});
+    }
+}
+
+TEST_F(Run, AFailureOfAnyKindEndsTheRunWithANumberedError) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const char* shown;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "Unrecoverable error:  7 "},
+        {"anything else", [] { throw std::logic_error("a fault of the program"); }, "Unrecoverable error:  51 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("cadencer.cfg", file);
+        SimHost failing;
+        failing.interpreter = [&](const std::string&, const std::string&, Screen&) -> int {
+            c.fail();
+            return 0;
+        };
+        EXPECT_EQ(runCadencer(failing, systemFileCalls()), 0);
+        EXPECT_NE(screenText(failing.shown()).find(c.shown), std::string::npos) << screenText(failing.shown());
+        EXPECT_EQ(readFile("cadencer.cfg"), file);
+    }
+}
+
+TEST_F(Run, ASecondRunStartedMeanwhileMeetsTheLockBeforeTempDat) {
+    // The second run starts between the first's "cd > temp.dat" and its
+    // reading of temp.dat: it must not touch temp.dat at all.
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    FaultyFileCalls calls;
+    SimHost second;
+    bool started = false;
+    calls.beforeCall = [&](const std::string& call) {
+        if (call != "openForReading" || started) return;
+        started = true;
+        runCadencer(second, systemFileCalls());
+    };
+    status = runCadencer(host, calls);
+    ASSERT_TRUE(started);
+    EXPECT_NE(screenText(second.shown()).find("Unrecoverable error:  70 "), std::string::npos)
+        << screenText(second.shown());
+    EXPECT_EQ(second.commandLines, std::vector<std::string>{}) << "not even its cd > temp.dat";
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(host.shown());
+}
+
+TEST_F(Run, WhereTheLockCannotBeTakenTheRunGoesOnWithoutIt) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    for (int errnoValue : {ENOLCK, EACCES, EIO}) {
+        SCOPED_TRACE(errnoValue);
+        writeFile("cadencer.cfg", fileOf({due}));
+        FaultyFileCalls calls;
+        calls.failNamed = "lockDirectory";
+        calls.failErrno = errnoValue;
+        SimHost unlocked;
+        runCadencer(unlocked, calls);
+        EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(unlocked.shown());
+    }
+}
+
+TEST(RunIn, ADirectoryTheUserMayNotListStillRuns) {
+    TempDirectory directory;
+    std::filesystem::create_directory("unlisted");
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("unlisted/cadencer.cfg", fileOf({due}));
+    ::chmod("unlisted/cadencer.cfg", 0666);
+    ::chmod("unlisted", 0333);
+    ::chmod(directory.path().c_str(), 0711);  // so that an ordinary user can reach it
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As an ordinary user: root may read any directory.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        if (::chdir("unlisted") != 0) ::_exit(3);
+        SimHost host;
+        runCadencer(host, systemFileCalls());
+        ::_exit(readFile("cadencer.cfg").substr(0, 10) == "03-15-1994" ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod("unlisted", 0755);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run was stamped";
+}
+
+TEST_F(Run, NewFilesLeftByAKilledRunAreRemovedAtTheStart) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
+    writeFile("cadencer.cfg", file);
+    writeFile(".cadencer.cfg.new", "half a checklist");
+    writeFile(".temp.dat.new", "/half/a/dire");
+    host.keyAt(12s, escapeKey());  // the run ends early, writing nothing
+    run();
+    EXPECT_EQ(host.shown().rowText(23), at(21, "Termination of this Cadencer cycle."));
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
 }
 
 }  // namespace

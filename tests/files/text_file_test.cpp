@@ -144,6 +144,28 @@ TEST(ReplaceFile, KilledAtAnyMomentTheFileIsOldOrNewNeverTorn) {
     }
 }
 
+TEST(ReplaceFile, AKillLeavesAtMostTheOneNewFileWhichTheNextWriteClearsAway) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", oldContent);
+    std::mt19937 random(54321);
+    const std::vector<std::string> whole{"cadencer.cfg"};
+    const std::vector<std::string> withNewFile{".cadencer.cfg.new", "cadencer.cfg"};
+    for (int round = 0; round < 60; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;) replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", std::string(50000, 'n'));
+        }
+        ::usleep(static_cast<useconds_t>(random() % 3000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const auto entries = directoryEntries(".");
+        ASSERT_TRUE(entries == whole || entries == withNewFile) << "round " << round << ": " << entries.size();
+    }
+    replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent);
+    EXPECT_EQ(readFile("cadencer.cfg"), newContent);
+    EXPECT_EQ(directoryEntries("."), whole);
+}
+
 TEST(DirectoryLock, ASecondRunInTheSameDirectoryMeetsError70) {
     TempDirectory directory;
     const Here here;

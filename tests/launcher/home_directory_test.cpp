@@ -97,6 +97,27 @@ TEST(RunEntry, AFailingCommandIsStampedAllTheSame) {
     EXPECT_EQ(entry.lastRun, "03-15-1994");
 }
 
+TEST(RunEntry, TheCdLineBeforeTheCommandOnlyChangesTheDirectory) {
+    // The text before the last backslash is shell escaping here: it must not
+    // run as a line of its own, or the first scripts would run twice.
+    TempDirectory directory;
+    writeFile("backup.sh", "echo backup >> ran.txt\n");
+    writeFile("rotate.sh", "echo rotate >> ran.txt\n");
+    writeFile("old.bak", "");
+    SimHost host;
+    host.realInterpreter = true;
+    Console console(host);
+    ChecklistEntry entry = commandEntry("sh backup.sh; sh rotate.sh; find . -name '*.bak' -exec rm {} \\;");
+    LauncherValues values;
+    values.driveText = "sh";
+    runEntry(console, entry, values);
+    EXPECT_EQ(readFile("ran.txt"), "backup\nrotate\n") << "each script ran once";
+    EXPECT_FALSE(fileExists("old.bak"));
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{entry.command});
+    EXPECT_EQ(console.screen().rowText(22), row80("Invalid directory"));
+    EXPECT_EQ(console.screen().rowText(23), row80("")) << "find has nothing to complain about";
+}
+
 TEST(HomeDirectory, CapturedThroughTempDatWhichIsThenDeleted) {
     TempDirectory directory;
     writeFile("temp.dat", "something else\r\n");

@@ -6,6 +6,7 @@ namespace cadencer::testing {
 
 int FaultyFileCalls::fails(const char* name) {
     calls.emplace_back(name);
+    if (beforeCall) beforeCall(name);
     const bool byNumber = static_cast<int>(calls.size()) - 1 == failCall;
     const bool byName = !failNamed.empty() && failNamed == name;
     if (!byNumber && !byName) return 0;

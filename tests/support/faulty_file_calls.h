@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ public:
     std::string failNamed;  // or the first call of this name
     int failErrno = EIO;  // the system's code of that failure
     std::vector<std::string> calls;  // the names of the calls made, in order
+    // Called with the name of each call before it is made.
+    std::function<void(const std::string& call)> beforeCall;
 
     int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) override;
     int lockDirectory(FileHandle directory, FileHandle& lock) override;

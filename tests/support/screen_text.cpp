@@ -26,4 +26,10 @@ bool rowColors(const Screen& screen, int row, int foreground, int background) {
     return cellColors(screen, row, 1, screenColumns, foreground, background);
 }
 
+std::string screenText(const Screen& screen) {
+    std::string text;
+    for (int row = 1; row <= screenRows; ++row) text += screen.rowText(row) + "\n";
+    return text;
+}
+
 }  // namespace cadencer::testing

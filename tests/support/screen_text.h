@@ -12,6 +12,9 @@ std::string row80(const std::string& text);
 // `count` blanks, then `text`, padded to 80.
 std::string at(int column, const std::string& text);
 
+// Every row, one per line, for searching and for failure messages.
+std::string screenText(const Screen& screen);
+
 // Whether every cell of the row has these colours.
 bool rowColors(const Screen& screen, int row, int foreground, int background);
 // Whether the cells of columns first..last have these colours.

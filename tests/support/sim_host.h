@@ -55,8 +55,11 @@ public:
     Instant monotonicNow() override { return now_; }
     std::optional<KeyEvent> nextKey(Instant deadline) override;
     void present(const Screen& screen) override;
+    // False: the directory's name cannot be told, as when getcwd fails.
+    bool directoryKnown = true;
+
     // Starts in the test process's current directory.
-    std::string currentDirectory() override { return directory_; }
+    std::string currentDirectory() override { return directoryKnown ? directory_ : std::string(); }
     bool changeDirectory(const std::string& path) override;
     bool selectDrive(char) override { return true; }
     int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;

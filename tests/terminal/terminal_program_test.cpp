@@ -1,10 +1,14 @@
 // The built program on a real pseudo-terminal.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support/checklist_text.h"
@@ -249,6 +253,66 @@ TEST(TerminalRun, TwoRunsInOneDirectory) {
     const bool secondLocked = second.terminal().screenText().find("Unrecoverable error:  70 ") != std::string::npos;
     const bool firstLocked = first.terminal().screenText().find("Unrecoverable error:  70 ") != std::string::npos;
     EXPECT_NE(firstLocked, secondLocked) << "exactly one of them meets the lock";
+}
+
+TEST(TerminalRun, TheChecklistIsSavedInTheStartDirectoryWhateverItsName) {
+    // The name does not come back whole through temp.dat, so the restoring
+    // "cd" fails and the program stays in the job's directory, which holds a
+    // checklist of its own.
+    TempDirectory directory;
+    const std::string start = directory.path() + "/a comma, and a \"quote\"";
+    std::filesystem::create_directories(start + "/jobs");
+    const std::string other = entryLines("01-01-1990", " 1 ", "Other", "echo other");
+    writeFile(start + "/jobs/cadencer.cfg", other);
+    writeFile(start + "/cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "jobs\\true"));
+    PtyProgram program(fastRun(start));
+    EXPECT_EQ(program.waitForExit(15s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile(start + "/cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Due", "jobs\\true"));
+    EXPECT_EQ(readFile(start + "/jobs/cadencer.cfg"), other);
+    EXPECT_EQ(directoryEntries(start), (std::vector<std::string>{"cadencer.cfg", "jobs"}));
+    EXPECT_EQ(directoryEntries(start + "/jobs"), std::vector<std::string>{"cadencer.cfg"});
+}
+
+TEST(TerminalRun, AChecklistThatIsNoRegularFileIsRefusedAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a named pipe", [] { ASSERT_EQ(::mkfifo("cadencer.cfg", 0644), 0); }},
+        {"a link to an endless device", [] { std::filesystem::create_symlink("/dev/zero", "cadencer.cfg"); }},
+        {"a directory", [] { std::filesystem::create_directory("cadencer.cfg"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        c.make();
+        PtyProgram program(fastRun(directory.path()));
+        EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+        EXPECT_EQ(program.terminal().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "))
+            << program.terminal().screenText();
+        EXPECT_EQ(program.modesNow(), program.modesBefore());
+    }
+}
+
+TEST(TerminalRun, TwoRunsStartedTogetherNeverLoseTheirTempDat) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "echo x"));
+        PtyProgram first(fastRun(directory.path()));
+        PtyProgram second(fastRun(directory.path()));
+        EXPECT_EQ(first.waitForExit(15s), 0);
+        EXPECT_EQ(second.waitForExit(15s), 0);
+        int locked = 0;
+        for (const PtyProgram* program : {&first, &second}) {
+            const std::string screen = program->terminal().screenText();
+            EXPECT_EQ(screen.find("Unable to locate"), std::string::npos) << screen;
+            if (screen.find("Unrecoverable error:  70 ") != std::string::npos) ++locked;
+        }
+        EXPECT_EQ(locked, 1) << "exactly one of them meets the lock";
+        EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
+        EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    }
 }
 
 }  // namespace
