@@ -54,6 +54,7 @@ Console::Console(Host& host, FileCalls& files) : host_(host), files_(files) {}
 
 Console::~Console() {
     if (printerOn_) host_.stopPrinter();
+    host_.giveKeyboardBack(typeAhead_);
 }
 
 void Console::present() { host_.present(screen_); }

@@ -59,6 +59,9 @@ public:
     // Told every command line before the console carries it out, for a host
     // that keeps a record of them.
     virtual void commandLineGiven(const std::string& /*commandLine*/) {}
+    // The run is over: what the console kept in the type-ahead is what the
+    // system's own holds from now on, for a host whose keys lie there.
+    virtual void giveKeyboardBack(const TypeAhead& /*typeAhead*/) {}
     // The printer for echoing screen output; start returns false when there is none.
     virtual bool startPrinter() = 0;
     virtual void printerWrite(std::string_view bytes) = 0;

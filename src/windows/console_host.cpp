@@ -251,11 +251,9 @@ void ConsoleHost::showCursor(const Screen& screen) {
     }
 }
 
-// Leaves in the input buffer, for the command, the keys the console kept in
-// its type-ahead, in order, and what arrived after the last look; the keys
-// the console took (the Esc trap's, Pause's, the shift and lock keys, those
-// past the type-ahead's room) and the releases are taken out.
-void ConsoleHost::giveTypeAheadToCommand(const TypeAhead& typeAhead) {
+// Leaves in the input buffer only the keys the console kept in its
+// type-ahead and what it has not looked at yet.
+void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
     std::vector<INPUT_RECORD> records;
     DWORD count = 0;
     while (GetNumberOfConsoleInputEvents(input_, &count) && count > 0) {
@@ -266,20 +264,13 @@ void ConsoleHost::giveTypeAheadToCommand(const TypeAhead& typeAhead) {
         records.resize(at + got);
         if (got == 0) break;
     }
-    std::vector<INPUT_RECORD> kept;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i >= seen_.size() || seen_[i].leftByCommand) {
-            kept.push_back(records[i]);
-        } else if (seen_[i].typeAheadKey && next < typeAhead.size() && typeAhead[next] == seen_[i].bytes) {
-            kept.push_back(records[i]);
-            ++next;
-        }
-    }
+    const std::vector<INPUT_RECORD> kept = recordsToKeep(records, seen_, typeAhead);
     seen_.clear();
     DWORD written = 0;
     if (!kept.empty()) WriteConsoleInputW(input_, kept.data(), static_cast<DWORD>(kept.size()), &written);
 }
+
+void ConsoleHost::giveKeyboardBack(const TypeAhead& typeAhead) { leaveOnlyTypeAhead(typeAhead); }
 
 // Copies what the command wrote into the console back into the model, and
 // the cursor from where the command left it.
@@ -318,7 +309,7 @@ bool ConsoleHost::changeDirectory(const std::string& path) { return changeWindow
 bool ConsoleHost::selectDrive(char letter) { return selectWindowsDrive(static_cast<wchar_t>(letter)); }
 
 int ConsoleHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
-    giveTypeAheadToCommand(keys);
+    leaveOnlyTypeAhead(keys);
     // The command gets the console as the user set it up.
     SetConsoleMode(input_, userInputMode_);
     commandRunning = true;

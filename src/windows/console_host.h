@@ -15,6 +15,7 @@
 #include "console/host.h"
 #include "windows/cell_attributes.h"
 #include "windows/key_translation.h"
+#include "windows/type_ahead_records.h"
 
 namespace cadencer {
 
@@ -37,19 +38,12 @@ public:
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
     void stopPrinter() override;
+    void giveKeyboardBack(const TypeAhead& typeAhead) override;
 
 private:
-    // A record of the console's input buffer that has been reported already.
-    // Keys stay in the buffer, so a command started later reads them.
-    struct SeenRecord {
-        bool typeAheadKey = false;  // a press whose bytes the console may keep
-        bool leftByCommand = false; // there when a command ended: kept for the next
-        std::string bytes;
-    };
-
     void takeRequests();
     bool lookAtInput();
-    void giveTypeAheadToCommand(const TypeAhead& typeAhead);
+    void leaveOnlyTypeAhead(const TypeAhead& typeAhead);
     void takeBackScreen(Screen& screen);
     void useOwnModes();
     void makeScreen80By25();
@@ -65,6 +59,8 @@ private:
 
     KeyTranslator translator_;
     std::deque<KeyEvent> events_;
+    // The records at the front of the input buffer that were reported: keys
+    // stay in the buffer, so a command started later reads them.
     std::vector<SeenRecord> seen_;
 
     std::array<ConsoleCell, screenRows * screenColumns> shown_{};

@@ -88,6 +88,7 @@ TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
     EXPECT_EQ(program.terminal().rowText(1).substr(29, 14), "Cadencer v.2.0");
     EXPECT_EQ(program.terminal().colorsAt(1, 1), (std::pair{0, 7}));
     EXPECT_EQ(program.terminal().colorsAt(24, 30), (std::pair{2, 0}));
+    EXPECT_FALSE(program.terminal().cursorVisible());
 
     ASSERT_TRUE(program.waitForText("Weekly: where am I", 20s)) << program.terminal().screenText();
     EXPECT_EQ(program.terminal().rowText(15), row80("Weekly: where am I"));
@@ -99,6 +100,7 @@ TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
 
     ASSERT_TRUE(program.waitForText("job done", 20s)) << program.terminal().screenText();
     EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
+    EXPECT_TRUE(program.terminal().cursorVisible()) << "the cursor is given back";
     EXPECT_EQ(readFile((jobs.path() / "where.txt").string()), jobs.windowsName() + "\r\n");
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 7 ", "Weekly: where am I", command) +
                                             entryLines(today(), " 30 ", "Monthly: not due", "echo never"));
