@@ -28,6 +28,18 @@ constexpr DWORD typeAheadPollMilliseconds = 10;
 // How long a closing console waits for the host to give it back.
 constexpr DWORD closeGraceMilliseconds = 3000;
 
+// What a crash gives back of the console: the user's modes and cursor.
+HANDLE crashInput = INVALID_HANDLE_VALUE;
+HANDLE crashOutput = INVALID_HANDLE_VALUE;
+DWORD crashInputMode = 0;
+CONSOLE_CURSOR_INFO crashCursor{25, TRUE};
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+    if (crashInput != INVALID_HANDLE_VALUE) SetConsoleMode(crashInput, crashInputMode);
+    if (crashOutput != INVALID_HANDLE_VALUE) SetConsoleCursorInfo(crashOutput, &crashCursor);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 BOOL WINAPI onControl(DWORD type) {
     switch (type) {
     case CTRL_C_EVENT:
@@ -90,6 +102,11 @@ ConsoleHost::ConsoleHost()
     breakRequested = false;
     terminateRequested = false;
     SetConsoleCtrlHandler(onControl, TRUE);
+    crashInput = input_;
+    crashOutput = output_;
+    crashInputMode = userInputMode_;
+    crashCursor = userCursor_;
+    previousCrashFilter_ = SetUnhandledExceptionFilter(onCrash);
 
     makeScreen80By25();
     useOwnModes();
@@ -114,6 +131,8 @@ ConsoleHost::~ConsoleHost() {
     SetConsoleCursorInfo(output_, &userCursor_);
     SetConsoleMode(input_, userInputMode_);
     SetConsoleMode(output_, userOutputMode_);
+    SetUnhandledExceptionFilter(previousCrashFilter_);
+    crashInput = crashOutput = INVALID_HANDLE_VALUE;
     SetEvent(givenBackEvent);
     SetConsoleCtrlHandler(onControl, FALSE);
 }

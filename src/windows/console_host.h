@@ -72,6 +72,7 @@ private:
     int shownCursorVisible_ = -1;
 
     HANDLE printer_ = INVALID_HANDLE_VALUE;
+    LPTOP_LEVEL_EXCEPTION_FILTER previousCrashFilter_ = nullptr;
 };
 
 }  // namespace cadencer
