@@ -13,7 +13,6 @@
 namespace cadencer {
 namespace {
 
-constexpr std::size_t typeAheadCapacity = 15;  // as the PC's keyboard buffer
 // The PC's timer ticks at 1193182 / 65536 Hz, about 18.2 times a second.
 constexpr Instant tickLength{std::chrono::nanoseconds(54'925'493)};
 // The pause between "*Break*" and waiting for the key that ends the program.
@@ -33,7 +32,7 @@ bool isShiftOrLockKey(Key key) {
     }
 }
 
-// A key that releases a Pause hold or the last wait after Break.
+// A key that releases a Pause hold.
 bool isResumingKey(const KeyEvent& event) {
     return !event.released && event.key != Key::Terminate && event.key != Key::Insert &&
            !isShiftOrLockKey(event.key);
@@ -41,6 +40,12 @@ bool isResumingKey(const KeyEvent& event) {
 
 bool isBreak(const KeyEvent& e) { return e.key == Key::ScrollLock && e.held.ctrl && !e.held.alt; }
 bool isPause(const KeyEvent& e) { return e.key == Key::NumLock && e.held.ctrl && !e.held.alt; }
+
+// A key that ends the last wait after Break: any key press that is not a
+// shift or lock key alone; Break, Pause and Insert count.
+bool endsBreakWait(const KeyEvent& e) {
+    return !e.released && (isBreak(e) || isPause(e) || !isShiftOrLockKey(e.key));
+}
 
 }  // namespace
 
@@ -125,13 +130,30 @@ Console::Taken Console::record(const KeyEvent& event) {
     default:
         break;
     }
-    if (typeAhead_.size() < typeAheadCapacity) typeAhead_.push_back(event.bytes);
+    if (typeAhead_.size() < typeAheadCapacity_) typeAhead_.push_back(event.bytes);
     return Taken::Press;
 }
 
 void Console::pollEvents() {
     drainArrivedKeys();
     present();
+    actOnRequests();
+}
+
+std::string Console::takeKey() {
+    for (;;) {
+        actOnRequests();
+        if (!typeAhead_.empty()) {
+            std::string bytes = std::move(typeAhead_.front());
+            typeAhead_.pop_front();
+            return bytes;
+        }
+        present();
+        if (auto event = host_.nextKey(never)) record(*event);
+    }
+}
+
+void Console::actOnRequests() {
     if (holdDepth_ > 0 || ending_) return;
     if (terminateRequest_) throw ProgramEnd{};
     if (printerRequest_) {
@@ -171,13 +193,13 @@ void Console::endOnBreak() {
     draw("Hit any key to return to system", LineBreak::No);
     waitUntil(host_.monotonicNow() + breakMoment, EndOnKey::No);
     typeAhead_.clear();
-    for (;;) {
+    // A termination during the moment ends the wait before it starts.
+    while (!terminateRequest_) {
         present();
         auto event = host_.nextKey(never);
-        if (!event) continue;
-        if (event->key == Key::Terminate || isResumingKey(*event)) break;
+        if (event && endsBreakWait(*event)) break;
     }
-    screen_.lineBreak();
+    draw("", LineBreak::Yes);
     present();
     throw ProgramEnd{};
 }

@@ -41,7 +41,11 @@ public:
     // These check nothing: the console validates arguments before calling them.
     void clear();
     void moveCursor(int row, int column);
-    void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+    void setCursorVisible(bool visible) {
+        if (visible == cursorVisible_) return;
+        cursorVisible_ = visible;
+        touch();
+    }
     void setColors(Colors colors) { colors_ = colors; }
     // Writes glyphs by the placement rules, then a line break if asked.
     void print(const std::u32string& glyphs, bool lineBreak);

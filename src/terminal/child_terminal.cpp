@@ -1,24 +1,18 @@
 #include "terminal/child_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <optional>
-#include <vector>
 
 #include "console/glyphs.h"
-#include "posix/system_errors.h"
 #include "terminal/ansi_colors.h"
+#include "terminal/child_process.h"
 #include "terminal/screen_renderer.h"
 
 namespace cadencer {
@@ -26,13 +20,14 @@ namespace {
 
 // libvterm 0.1.4 can overflow its stack on larger writes.
 constexpr std::size_t feedChunk = 4096;
+// While output flows the model is shown at most this often.
 constexpr auto showInterval = std::chrono::milliseconds(20);
+// After the interpreter's end, what is still coming is read until it pauses this long...
 constexpr auto drainQuiet = std::chrono::milliseconds(50);
+// ...or for this long at most.
 constexpr auto drainLongest = std::chrono::milliseconds(500);
-
-int startFailure(int errnoValue) {
-    return errorNumberOf(errnoValue, Failing::StartInterpreter);
-}
+// A command that must end gets each of SIGHUP and SIGTERM this long before the next.
+constexpr auto endGrace = std::chrono::milliseconds(1000);
 
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -52,6 +47,8 @@ public:
         vterm_set_utf8(vterm_, 1);
         vterm_output_set_callback(vterm_, &Emulator::reply, this);
         screen_ = vterm_obtain_screen(vterm_);
+        // A full-screen program (an editor, a pager) gives back the screen it found.
+        vterm_screen_enable_altscreen(screen_, 1);
         vterm_screen_reset(screen_, 1);
         for (int index = 0; index < 16; ++index) {
             vterm_color_indexed(&palette_[static_cast<std::size_t>(index)], static_cast<uint8_t>(index));
@@ -172,115 +169,119 @@ private:
     std::array<VTermColor, 16> palette_{};
 };
 
-[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine,
-                                   const std::string& directory, int errorFd) {
-    // The child starts with the signals as a shell expects them.
-    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::setenv("TERM", "xterm", 1);
-    ::unsetenv("LINES");
-    ::unsetenv("COLUMNS");
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-        const int failure = errno;
-        writeAll(errorFd, std::string_view(reinterpret_cast<const char*>(&failure), sizeof failure));
-        ::_exit(127);
-    }
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>("-c"),
-                                 const_cast<char*>(commandLine.c_str()), nullptr};
-    ::execvp(program.c_str(), arguments.data());
-    const int failure = errno;
-    writeAll(errorFd, std::string_view(reinterpret_cast<const char*>(&failure), sizeof failure));
-    ::_exit(127);
+using Clock = std::chrono::steady_clock;
+
+int timeoutUntil(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
 }
 
-using Clock = std::chrono::steady_clock;
+enum class Read { Data, Nothing, Closed };
+
+// Reads what is there from a descriptor that poll reported.
+Read readFrom(int fd, char* buffer, std::size_t size, ssize_t& got) {
+    got = ::read(fd, buffer, size);
+    if (got > 0) return Read::Data;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Read::Nothing;
+    return Read::Closed;  // end of file, or EIO once every holder of the other side is gone
+}
 
 }  // namespace
 
 int runOnChildTerminal(const std::string& program, const std::string& commandLine, Screen& screen,
                        const TypeAhead& typeAhead, const ChildSession& session) {
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return startFailure(errno);
-    winsize size{};
-    size.ws_row = screenRows;
-    size.ws_col = screenColumns;
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        const int failure = errno;
-        ::close(errorPipe[0]);
-        ::close(errorPipe[1]);
-        return startFailure(failure);
-    }
-    if (child == 0) becomeInterpreter(program, commandLine, session.directory, errorPipe[1]);
+    std::string keys;
+    for (const std::string& key : typeAhead) keys += key;
+    ChildProcess child;
+    if (const int failure = child.start(program, commandLine, session.directory, keys, screenRows, screenColumns); failure != 0)
+        return failure;
 
-    ::close(errorPipe[1]);
-    int execFailure = 0;
-    const ssize_t reported = ::read(errorPipe[0], &execFailure, sizeof execFailure);
-    ::close(errorPipe[0]);
-    if (reported == static_cast<ssize_t>(sizeof execFailure)) {
-        ::waitpid(child, nullptr, 0);
-        ::close(master);
-        return startFailure(execFailure);
-    }
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-
-    Emulator emulator(master);
+    Emulator emulator(child.master());
     emulator.load(screen);
-    for (const std::string& key : typeAhead) writeAll(master, key);
 
-    auto lastShown = Clock::now();
+    bool watchOutput = true;
+    bool watchKeyboard = session.keyboardFd >= 0;
     bool unshown = false;
-    auto pass = [&](int timeoutMs) {
-        std::array<pollfd, 3> fds{{{master, POLLIN, 0}, {session.keyboardFd, POLLIN, 0}, {session.wakeFd, POLLIN, 0}}};
-        ::poll(fds.data(), fds.size(), timeoutMs);
-        bool gotOutput = false;
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[feedChunk];
-            const ssize_t got = ::read(master, buffer, sizeof buffer);
-            if (got > 0) {
-                emulator.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
-                unshown = gotOutput = true;
-            }
+    auto lastShown = Clock::now() - showInterval;
+    auto showNow = [&] {
+        emulator.copyInto(screen);
+        if (session.show) session.show(screen);
+        lastShown = Clock::now();
+        unshown = false;
+    };
+    char buffer[feedChunk];
+    // Output is fed at once and shown at most every showInterval; with
+    // nothing to show the wait has no deadline.
+    auto takeOutput = [&] {
+        ssize_t got = 0;
+        switch (readFrom(child.master(), buffer, sizeof buffer, got)) {
+        case Read::Data:
+            emulator.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+            unshown = true;
+            return true;
+        case Read::Nothing:
+            return false;
+        case Read::Closed:
+            watchOutput = false;  // the pty reports a hang-up for good: stop watching it
+            return false;
         }
-        if (session.keyboardFd >= 0 && (fds[1].revents & POLLIN)) {
-            char buffer[256];
-            const ssize_t got = ::read(session.keyboardFd, buffer, sizeof buffer);
-            if (got > 0) emulator.relayKeys(std::string_view(buffer, static_cast<std::size_t>(got)));
-        }
-        if (unshown && Clock::now() - lastShown >= showInterval) {
-            emulator.copyInto(screen);
-            if (session.show) session.show(screen);
-            lastShown = Clock::now();
-            unshown = false;
-        }
-        return gotOutput;
+        return false;
     };
 
-    for (;;) {
-        pass(20);
-        if (::waitpid(child, nullptr, WNOHANG) == child) break;
-        if (session.shouldEnd && session.shouldEnd()) {
-            ::kill(-child, SIGHUP);
-            ::kill(child, SIGHUP);
-            ::waitpid(child, nullptr, 0);
-            break;
+    bool mustEnd = false;
+    while (!mustEnd) {
+        Clock::time_point deadline = Clock::time_point::max();
+        if (unshown) deadline = lastShown + showInterval;
+        if (child.endedFd() < 0) deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
+        std::array<pollfd, 4> fds{{{watchOutput ? child.master() : -1, POLLIN, 0},
+                                   {watchKeyboard ? session.keyboardFd : -1, POLLIN, 0},
+                                   {session.wakeFd, POLLIN, 0},
+                                   {child.endedFd(), POLLIN, 0}}};
+        if (::poll(fds.data(), fds.size(), timeoutUntil(deadline)) < 0 && errno != EINTR) break;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) takeOutput();
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t got = 0;
+            switch (readFrom(session.keyboardFd, buffer, sizeof buffer, got)) {
+            case Read::Data:
+                emulator.relayKeys(std::string_view(buffer, static_cast<std::size_t>(got)));
+                break;
+            case Read::Nothing:
+                break;
+            case Read::Closed:
+                // Our own terminal is gone: the command ends as for a hang-up.
+                watchKeyboard = false;
+                mustEnd = true;
+                break;
+            }
         }
+        if (fds[2].revents & POLLIN) {
+            switch (session.onWake ? session.onWake() : ChildSession::Wake::Nothing) {
+            case ChildSession::Wake::Nothing:
+                break;
+            case ChildSession::Wake::Redraw:
+                showNow();
+                break;
+            case ChildSession::Wake::End:
+                mustEnd = true;
+                break;
+            }
+        }
+        if (unshown && Clock::now() >= lastShown + showInterval) showNow();
+        if (child.hasEnded()) break;
     }
+    if (mustEnd) child.end(endGrace);
+
     // What the interpreter wrote just before it ended; once every holder of
     // the other side is gone, the read fails instead of waiting.
-    const auto drainStart = Clock::now();
-    auto lastOutput = drainStart;
-    while (Clock::now() - drainStart < drainLongest && Clock::now() - lastOutput < drainQuiet) {
-        if (pass(10)) lastOutput = Clock::now();
-        pollfd probe{master, POLLIN, 0};
-        if (::poll(&probe, 1, 0) > 0 && (probe.revents & POLLHUP) && !(probe.revents & POLLIN)) break;
+    const auto drainEnd = Clock::now() + drainLongest;
+    while (watchOutput && Clock::now() < drainEnd) {
+        pollfd output{child.master(), POLLIN, 0};
+        const int ready = ::poll(&output, 1, timeoutUntil(std::min(drainEnd, Clock::now() + drainQuiet)));
+        if (ready == 0) break;
+        if (ready > 0) takeOutput();
     }
-    emulator.copyInto(screen);
-    if (session.show) session.show(screen);
-    ::close(master);
+    showNow();
     return 0;
 }
 

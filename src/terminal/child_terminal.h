@@ -14,20 +14,23 @@ namespace cadencer {
 struct ChildSession {
     // Keys typed while the child runs are read from here and relayed to it; -1 for none.
     int keyboardFd = -1;
-    // Wakes the wait when the program is told to end; -1 for none.
+    // Readable when something outside asks for attention (a signal came); -1 for none.
     int wakeFd = -1;
     // Called with the model as the child's output arrives.
     std::function<void(const Screen&)> show;
-    // Asked after every wake-up: true ends the child and the wait.
-    std::function<bool()> shouldEnd;
+    // What the wake-up asks for: nothing, the model shown again in full, or
+    // the end of the child and the wait.
+    enum class Wake { Nothing, Redraw, End };
+    std::function<Wake()> onWake;
     // Where the child starts; empty for the program's current directory.
     std::string directory;
 };
 
-// Starts `program -c commandLine`, writes the type-ahead into its terminal
-// first, and returns when the program has ended (not what it left in the
-// background). Returns 0, 7 when the system lacks memory or processes for
-// it, or 5 when it cannot be started for another reason.
+// Starts `program -c commandLine` with the type-ahead waiting as its input,
+// unechoed, and returns when the program has ended (not what it left in the
+// background). It sleeps until the child writes, a key arrives or the wake
+// descriptor is readable. Returns 0, 7 when the system lacks memory or
+// processes for it, or 5 when it cannot be started for another reason.
 int runOnChildTerminal(const std::string& program, const std::string& commandLine, Screen& screen,
                        const TypeAhead& typeAhead, const ChildSession& session);
 

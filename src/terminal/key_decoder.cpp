@@ -1,5 +1,8 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace cadencer {
 namespace {
 
@@ -19,11 +22,11 @@ std::size_t utf8Length(unsigned char lead) {
 
 bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
 
-KeyEvent keyOf(std::string bytes) {
+KeyEvent keyOf(std::string_view bytes) {
     KeyEvent event;
-    event.bytes = std::move(bytes);
-    if (event.bytes.size() == 1) {
-        switch (event.bytes[0]) {
+    event.bytes = std::string(bytes);
+    if (bytes.size() == 1) {
+        switch (bytes[0]) {
         case escape:
             event.key = Key::Escape;
             break;
@@ -43,97 +46,108 @@ KeyEvent keyOf(std::string bytes) {
             break;
         }
     }
+    if (bytes == "\x1b[2~") event.key = Key::Insert;
     return event;
+}
+
+// One key at the front of `bytes` that is not an Alt prefix: its length, or
+// none while it may still grow. `timedOut` completes whatever has come.
+std::optional<std::size_t> plainKeyLength(std::string_view bytes, bool timedOut) {
+    if (bytes[0] != escape) {
+        const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
+        std::size_t have = 1;
+        while (have < length && have < bytes.size() && isContinuation(bytes[have])) ++have;
+        if (have == length) return length;
+        if (have == bytes.size() && !timedOut) return std::nullopt;
+        return 1;  // a broken character gives its first byte as a key of its own
+    }
+    if (bytes.size() == 1) return timedOut ? std::optional<std::size_t>(1) : std::nullopt;
+    const char second = bytes[1];
+    if (second != '[' && second != 'O') return 1;  // a lone ESC: the caller decides about Alt
+    // CSI: parameters 0x30-0x3f, intermediates 0x20-0x2f, a final 0x40-0x7e.
+    // SS3: one byte after the O.
+    std::size_t end = 2;
+    if (second == '[') {
+        while (end < bytes.size() && end < KeyDecoder::longestSequence && bytes[end] >= 0x20 && bytes[end] <= 0x3f)
+            ++end;
+    }
+    if (end >= KeyDecoder::longestSequence) return end;  // too long to be a key: give what came
+    if (end >= bytes.size()) return timedOut ? std::optional<std::size_t>(bytes.size()) : std::nullopt;
+    const char final = bytes[end];
+    if (final < 0x40 || final > 0x7e) return 0;  // not a sequence after all
+    return end + 1;
 }
 
 }  // namespace
 
+std::size_t KeyDecoder::decode(std::string_view bytes, bool timedOut, std::vector<KeyEvent>& events) const {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::string_view rest = bytes.substr(at);
+        const bool escapeFirst = rest[0] == escape;
+        // ESC before another key is that key with Alt held. The key after it
+        // is never an Alt prefix itself, so ESC ESC is Alt+Esc, an ordinary
+        // key that never fires the Esc trap, and a run of ESC is taken in pairs.
+        if (escapeFirst && rest.size() >= 2 && rest[1] != '[' && rest[1] != 'O') {
+            const std::optional<std::size_t> inner = plainKeyLength(rest.substr(1), timedOut);
+            if (!inner) break;
+            const std::size_t innerLength = *inner == 0 ? 2 : *inner;
+            const KeyEvent innerKey = keyOf(rest.substr(1, innerLength));
+            KeyEvent event;
+            event.key = innerKey.key == Key::Escape ? Key::Escape : Key::Ordinary;
+            event.held = innerKey.held;
+            event.held.alt = true;
+            event.bytes = std::string(rest.substr(0, 1 + innerLength));
+            events.push_back(std::move(event));
+            at += 1 + innerLength;
+            continue;
+        }
+        const std::optional<std::size_t> length = plainKeyLength(rest, timedOut);
+        if (!length) break;
+        if (*length == 0) {
+            // ESC [ or ESC O before a byte that ends no sequence: Alt with the bracket or the O.
+            KeyEvent event = keyOf(rest.substr(0, 2));
+            event.held.alt = true;
+            events.push_back(std::move(event));
+            at += 2;
+            continue;
+        }
+        events.push_back(keyOf(rest.substr(0, *length)));
+        at += *length;
+    }
+    return at;
+}
+
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, std::chrono::milliseconds sincePrevious) {
     std::vector<KeyEvent> events;
-    if (sincePrevious >= escapeTimeout) events = drain(true);
-    buffer_ += bytes;
-    for (KeyEvent& event : drain(false)) events.push_back(std::move(event));
+    if (sincePrevious >= escapeTimeout && !pending_.empty()) {
+        pending_.erase(0, decode(pending_, true, events));
+    }
+    // The pending run is short, so joining it to the new bytes costs little;
+    // the new bytes are decoded where they lie.
+    std::size_t taken = 0;
+    if (!pending_.empty()) {
+        const std::size_t joined = std::min(bytes.size(), longestSequence + 4);
+        std::string head = pending_ + std::string(bytes.substr(0, joined));
+        const std::size_t used = decode(head, false, events);
+        if (used < pending_.size()) {
+            // Still unfinished within the joined bytes: they were all of the new ones.
+            pending_ = head.substr(used);
+            return events;
+        }
+        taken = used - pending_.size();
+        pending_.clear();
+    }
+    const std::string_view rest = bytes.substr(taken);
+    pending_ = std::string(rest.substr(decode(rest, false, events)));
     return events;
 }
 
 std::vector<KeyEvent> KeyDecoder::idle(std::chrono::milliseconds quiet) {
-    if (quiet < escapeTimeout) return {};
-    return drain(true);
-}
-
-std::vector<KeyEvent> KeyDecoder::drain(bool timedOut) {
     std::vector<KeyEvent> events;
-    while (!buffer_.empty()) {
-        KeyEvent event;
-        if (decodeOne(event, timedOut) == Outcome::Partial) break;
-        events.push_back(std::move(event));
-    }
+    if (quiet < escapeTimeout || pending_.empty()) return events;
+    pending_.erase(0, decode(pending_, true, events));
     return events;
-}
-
-KeyDecoder::Outcome KeyDecoder::decodeOne(KeyEvent& event, bool timedOut) {
-    auto take = [&](std::size_t length) {
-        std::string bytes = buffer_.substr(0, length);
-        buffer_.erase(0, length);
-        return bytes;
-    };
-
-    if (buffer_[0] != escape) {
-        const std::size_t length = utf8Length(static_cast<unsigned char>(buffer_[0]));
-        std::size_t have = 1;
-        while (have < length && have < buffer_.size() && isContinuation(buffer_[have])) ++have;
-        if (have < length && have == buffer_.size() && !timedOut) return Outcome::Partial;
-        // A broken character gives its first byte as a key of its own.
-        event = keyOf(take(have == length ? length : 1));
-        return Outcome::Complete;
-    }
-
-    if (buffer_.size() == 1) {
-        if (!timedOut) return Outcome::Partial;
-        event = keyOf(take(1));
-        return Outcome::Complete;
-    }
-
-    const char second = buffer_[1];
-    if (second == '[' || second == 'O') {
-        // CSI: parameters 0x30-0x3f, intermediates 0x20-0x2f, a final 0x40-0x7e.
-        // SS3: one byte after the O.
-        std::size_t end = 2;
-        if (second == '[') {
-            while (end < buffer_.size() && buffer_[end] >= 0x20 && buffer_[end] <= 0x3f) ++end;
-        }
-        if (end >= buffer_.size()) {
-            if (!timedOut) return Outcome::Partial;
-            event = keyOf(take(buffer_.size()));
-            event.key = Key::Ordinary;
-            return Outcome::Complete;
-        }
-        const char final = buffer_[end];
-        if (final < 0x40 || final > 0x7e) {
-            // Not a sequence after all: Alt with the bracket or the O.
-            event = keyOf(take(2));
-            event.held.alt = true;
-            return Outcome::Complete;
-        }
-        event = keyOf(take(end + 1));
-        if (event.bytes == "\x1b[2~") event.key = Key::Insert;
-        return Outcome::Complete;
-    }
-
-    // ESC before another key is that key with Alt held; it is ordinary, even
-    // for ESC ESC, so that Alt+Esc never fires the Esc trap.
-    buffer_.erase(0, 1);
-    KeyEvent inner;
-    if (decodeOne(inner, timedOut) == Outcome::Partial) {
-        buffer_.insert(0, 1, escape);
-        return Outcome::Partial;
-    }
-    event = KeyEvent{};
-    event.key = inner.key == Key::Escape ? Key::Escape : Key::Ordinary;
-    event.held = inner.held;
-    event.held.alt = true;
-    event.bytes = std::string(1, escape) + inner.bytes;
-    return Outcome::Complete;
 }
 
 }  // namespace cadencer

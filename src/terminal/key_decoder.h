@@ -1,9 +1,11 @@
 // Turns the bytes a terminal sends into key events. Time is passed in, not
 // read from a clock, so that "a lone ESC is the Esc key after 50 ms" can be
-// tested exactly.
+// tested exactly. Decoding is one pass over the bytes, and what waits for
+// the rest of a sequence is bounded, so any input costs linear time.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,22 +18,25 @@ class KeyDecoder {
 public:
     // neovim and libtermkey wait as long for the rest of an escape sequence.
     static constexpr std::chrono::milliseconds escapeTimeout{50};
+    // The longest escape sequence taken as one key; a longer run is given
+    // as a key of its own when it reaches this length.
+    static constexpr std::size_t longestSequence = 256;
 
     // Bytes that arrived `sincePrevious` after the bytes before them. A
     // sequence left incomplete for the timeout is complete before they count.
     std::vector<KeyEvent> feed(std::string_view bytes, std::chrono::milliseconds sincePrevious);
     // Nothing more arrived for `quiet` since the last bytes.
     std::vector<KeyEvent> idle(std::chrono::milliseconds quiet);
-    // Whether bytes wait for the rest of a sequence.
-    bool pending() const { return !buffer_.empty(); }
+    // Whether bytes wait for the rest of a sequence, and how many.
+    bool pending() const { return !pending_.empty(); }
+    std::size_t pendingBytes() const { return pending_.size(); }
 
 private:
-    enum class Outcome { Complete, Partial };
-    // Decodes one key at the front of the buffer into `event`, taking its bytes.
-    Outcome decodeOne(KeyEvent& event, bool timedOut);
-    std::vector<KeyEvent> drain(bool timedOut);
+    // Decodes keys from the front of `bytes` into `events`; returns how many
+    // bytes it took. What it leaves is the start of an unfinished key.
+    std::size_t decode(std::string_view bytes, bool timedOut, std::vector<KeyEvent>& events) const;
 
-    std::string buffer_;
+    std::string pending_;
 };
 
 }  // namespace cadencer

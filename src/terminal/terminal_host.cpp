@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "terminal/child_terminal.h"
 #include "terminal/interpreter.h"
@@ -59,19 +60,35 @@ void onResize(int) {
     wake();
 }
 
-void onCrash(int signal) {
+// A signal that ends the process: the terminal is given back, then the
+// signal takes its default course (a core dump, the shell's report).
+void onFatal(int signal) {
     if (crashModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
     [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashRestore, sizeof crashRestore - 1);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
 
+// The stack that onFatal runs on, so that it runs after a stack overflow too.
+alignas(16) char fatalStack[64 * 1024];
+
 void handle(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = handler == onCrash ? SA_RESETHAND : 0;
+    // Calls cut short by a signal go on; the wake pipe still ends a wait.
+    action.sa_flags = handler == onFatal ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
     ::sigaction(signal, &action, nullptr);
+}
+
+// Every signal whose default action ends the process, apart from those the
+// run handles itself and those no handler can catch.
+std::vector<int> fatalSignals() {
+    std::vector<int> signals{SIGSEGV, SIGBUS, SIGFPE,  SIGILL,    SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,  SIGSTKFLT,
+                             SIGPWR,  SIGIO};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
 }
 
 KeyEvent eventOf(Key key, bool ctrl = false) {
@@ -108,12 +125,16 @@ TerminalHost::TerminalHost() {
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
 
     ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK);
+    stack_t stack{};
+    stack.ss_sp = fatalStack;
+    stack.ss_size = sizeof fatalStack;
+    ::sigaltstack(&stack, &originalStack_);
     handle(SIGINT, onInterrupt);
     handle(SIGTERM, onTerminate);
     handle(SIGHUP, onTerminate);
     handle(SIGWINCH, onResize);
     ::signal(SIGPIPE, SIG_IGN);
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(signal, onCrash);
+    for (int signal : fatalSignals()) handle(signal, onFatal);
 
     readTerminalSize();
 }
@@ -124,8 +145,9 @@ TerminalHost::~TerminalHost() {
     send(presented_ ? renderer_.restore() : "\x1b[0m\x1b[?25h");
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
     crashModesSaved = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        ::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ::signal(signal, SIG_DFL);
+    for (int signal : fatalSignals()) ::signal(signal, SIG_DFL);
+    ::sigaltstack(&originalStack_, nullptr);
     ::close(wakePipe[0]);
     ::close(wakePipe[1]);
     wakePipe[0] = wakePipe[1] = -1;
@@ -174,10 +196,8 @@ void TerminalHost::takeSignals(const Screen* screen) {
         resizeSignal = 0;
         readTerminalSize();
         renderer_.invalidate();
-        if (screen != nullptr) {
-            send(renderer_.render(*screen));
-            lastVersion_ = screen->version();
-        }
+        redraw_ = true;
+        if (screen != nullptr) present(*screen);
     }
 }
 
@@ -236,7 +256,8 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
 }
 
 void TerminalHost::present(const Screen& screen) {
-    if (presented_ && lastScreen_ == &screen && screen.version() == lastVersion_) return;
+    if (presented_ && !redraw_ && lastScreen_ == &screen && screen.version() == lastVersion_) return;
+    redraw_ = false;
     if (!presented_) readTerminalSize();
     send(renderer_.render(screen));
     lastScreen_ = &screen;
@@ -257,9 +278,16 @@ int TerminalHost::startInterpreter(const std::string& commandLine, Screen& scree
     session.keyboardFd = STDIN_FILENO;
     session.wakeFd = wakePipe[0];
     session.show = [this](const Screen& shown) { present(shown); };
-    session.shouldEnd = [this] {
+    // A termination is left set, so that the console ends the run once the command has ended.
+    session.onWake = [this] {
         drainWakePipe();
-        return terminateSignal != 0;
+        if (terminateSignal) return ChildSession::Wake::End;
+        if (!resizeSignal) return ChildSession::Wake::Nothing;
+        resizeSignal = 0;
+        readTerminalSize();
+        renderer_.invalidate();
+        redraw_ = true;
+        return ChildSession::Wake::Redraw;
     };
     // The child's terminal shows the keys in the cooked modes it expects;
     // ours stay raw, so what is typed is relayed as it comes.
@@ -299,7 +327,8 @@ void TerminalHost::printerWrite(std::string_view bytes) {
 
 void TerminalHost::stopPrinter() {
     if (printerFd_ >= 0) ::close(printerFd_);
-    if (printer_ > 0) ::waitpid(printer_, nullptr, 0);
+    while (printer_ > 0 && ::waitpid(printer_, nullptr, 0) < 0 && errno == EINTR) {
+    }
     printerFd_ = -1;
     printer_ = -1;
 }

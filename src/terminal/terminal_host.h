@@ -4,6 +4,7 @@
 // on every way out.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -55,6 +56,8 @@ private:
     const Screen* lastScreen_ = nullptr;
     unsigned long lastVersion_ = 0;
     bool presented_ = false;
+    bool redraw_ = false;  // the terminal was resized: draw everything at the next present
+    stack_t originalStack_{};
     unsigned long long bytesWritten_ = 0;
     int printerFd_ = -1;
     pid_t printer_ = -1;

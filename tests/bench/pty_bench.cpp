@@ -2,6 +2,7 @@
 //   pty_bench welcome  processor time and bytes written by a run that only pauses
 //   pty_bench esc      time from Esc on a countdown to the termination message
 //   pty_bench output   a command writing 1 MB, inside the program and on a plain terminal
+//   pty_bench wakeups  wake-ups a second while a command is silent, inside the program and in tmux
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,12 +85,80 @@ int output() {
     return 0;
 }
 
+// Voluntary and involuntary context switches of a process so far: each is a wake-up.
+long switchesOf(pid_t pid) {
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    long total = 0;
+    for (const char* field : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        const auto at = status.find(std::string("\n") + field);
+        if (at == std::string::npos) return -1;
+        total += std::stol(status.substr(at + 1 + std::strlen(field)));
+    }
+    return total;
+}
+
+std::string outputOf(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+    return output;
+}
+
+int wakeups() {
+    constexpr auto window = 10s;
+    TempDirectory directory;
+    writeFile("cadencer.cfg", dueEntry("echo silent; sleep 12"));
+    PtyProgram::Options inside;
+    inside.arguments = {cadencerBinary()};
+    inside.directory = directory.path();
+    // At the clock's own pace: a faster clock would shorten the program's timeouts too.
+    inside.environment = fasterClock("@1994-03-15 08:00:00 x1");
+    PtyProgram cadencer(inside);
+    if (!cadencer.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("silent "); }, 60s))
+        return 1;
+
+    // tmux, attached on a terminal of the same size, running the same silent command.
+    const std::string socket = "cadencer-bench-" + std::to_string(::getpid());
+    PtyProgram::Options tmuxOptions;
+    tmuxOptions.arguments = {"tmux", "-L", socket, "-f", "/dev/null", "new-session", "sleep 12"};
+    tmuxOptions.directory = directory.path();
+    PtyProgram tmuxClient(tmuxOptions);
+    tmuxClient.waitUntil([](const VirtualTerminal&) { return false; }, 500ms);
+    const std::string serverPid = outputOf("tmux -L " + socket + " display -p '#{pid}'");
+    if (serverPid.empty()) return 1;
+    const pid_t server = std::stoi(serverPid);
+    // Let the query's own wake-ups pass.
+    tmuxClient.waitUntil([](const VirtualTerminal&) { return false; }, 200ms);
+
+    const long cadencerBefore = switchesOf(cadencer.pid());
+    const long tmuxBefore = switchesOf(server) + switchesOf(tmuxClient.pid());
+    const auto end = Clock::now() + window;
+    while (Clock::now() < end) {
+        cadencer.waitUntil([](const VirtualTerminal&) { return false; }, 100ms);
+        tmuxClient.waitUntil([](const VirtualTerminal&) { return false; }, 100ms);
+    }
+    const double seconds = std::chrono::duration<double>(window).count();
+    const double cadencerRate = static_cast<double>(switchesOf(cadencer.pid()) - cadencerBefore) / seconds;
+    const double tmuxRate = static_cast<double>(switchesOf(server) + switchesOf(tmuxClient.pid()) - tmuxBefore) / seconds;
+    std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+    cadencer.waitForExit(30s);
+    std::printf("wake-ups while a command is silent for %.0f s: %.2f/s inside Cadencer, %.2f/s in tmux (server and client)",
+                seconds, cadencerRate, tmuxRate);
+    if (tmuxRate > 0) std::printf(" (%.2fx)", cadencerRate / tmuxRate);
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "welcome") == 0) return welcome();
     if (argc == 2 && std::strcmp(argv[1], "esc") == 0) return esc();
     if (argc == 2 && std::strcmp(argv[1], "output") == 0) return output();
-    std::fprintf(stderr, "usage: pty_bench welcome|esc|output\n");
+    if (argc == 2 && std::strcmp(argv[1], "wakeups") == 0) return wakeups();
+    std::fprintf(stderr, "usage: pty_bench welcome|esc|output|wakeups\n");
     return 2;
 }

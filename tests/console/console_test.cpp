@@ -111,6 +111,47 @@ TEST(TypeAhead, HoldsFifteenKeysAndDropsTheRest) {
     EXPECT_EQ(console.typeAhead().back(), "o");
 }
 
+TEST(TakeKey, TakesKeysInTheOrderTheyCameWithoutEndingOnShiftOrALock) {
+    SimHost host;
+    host.keyAt(1s, modifierKey(Key::Shift));
+    host.keyAt(2s, lockKey(Key::CapsLock));
+    host.keyAt(3s, character('a'));
+    host.keyAt(3s, escapeKey());
+    host.keyAt(4s, character('b'));
+    Console console(host);
+    EXPECT_EQ(console.takeKey(), "a");
+    EXPECT_EQ(host.now(), 3s);
+    EXPECT_EQ(console.takeKey(), "\x1b") << "an Esc with no trap armed is a key like any other";
+    EXPECT_EQ(console.takeKey(), "b");
+    EXPECT_TRUE(console.typeAhead().empty());
+}
+
+TEST(TakeKey, BreakStillEndsTheProgram) {
+    SimHost host;
+    host.keyAt(1s, breakKey());
+    host.keyAt(3s, character('x'));
+    Console console(host);
+    EXPECT_THROW(console.takeKey(), ProgramEnd);
+    EXPECT_EQ(host.shown().rowText(1), row80("*Break*"));
+}
+
+TEST(TakeKey, ARaisedCapacityKeepsAWholeBurst) {
+    for (const std::size_t capacity : {std::size_t{15}, std::size_t{100}}) {
+        SCOPED_TRACE(capacity);
+        SimHost host;
+        for (int i = 0; i < 40; ++i) host.keyAt(0s, character(static_cast<char>('A' + i)));
+        host.keyAt(1s, character('~'));
+        Console console(host);
+        console.setTypeAheadCapacity(capacity);
+        console.pollEvents();  // the burst arrives while the screen is drawn
+        std::string taken;
+        while (taken.empty() || taken.back() != '~') taken += console.takeKey();
+        std::string burst;
+        for (int i = 0; i < static_cast<int>(std::min<std::size_t>(capacity, 40)); ++i) burst += static_cast<char>('A' + i);
+        EXPECT_EQ(taken, burst + "~");
+    }
+}
+
 struct TrapFixture : ::testing::Test {
     SimHost host;
     Console console{host};
@@ -279,6 +320,67 @@ TEST(Break, EndsTheProgramWithItsTwoMessagesAfterAKey) {
     EXPECT_EQ(host.shown().cursorRow(), 7);
     EXPECT_EQ(host.shown().cursorColumn(), 1);
     EXPECT_TRUE(console.typeAhead().empty());
+}
+
+TEST(Break, TheLastWaitEndsOnAnyKeyPressButAShiftOrLockKeyAlone) {
+    const struct {
+        const char* name;
+        KeyEvent key;
+    } cases[] = {
+        {"Ctrl+C", breakKey()}, {"Ctrl+S", pauseKey()}, {"Insert", lockKey(Key::Insert)}, {"a letter", character('c')},
+        {"a termination", terminateEvent()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host;
+        host.keyAt(1s, breakKey());
+        host.keyAt(2s, modifierKey(Key::Shift));
+        host.keyAt(3s, lockKey(Key::CapsLock));
+        host.keyAt(4s, c.key);
+        Console console(host);
+        EXPECT_THROW(
+            {
+                console.sleepSeconds(5);
+                console.pollEvents();
+            },
+            ProgramEnd);
+        EXPECT_EQ(host.now(), 4s);
+        EXPECT_EQ(host.shown().rowText(2), row80("Hit any key to return to system"));
+        EXPECT_EQ(host.shown().cursorRow(), 3);
+    }
+}
+
+TEST(Break, ATerminationDuringTheMomentEndsItWithoutAKey) {
+    SimHost host;
+    host.keyAt(1s, breakKey());
+    host.keyAt(1100ms, terminateEvent());
+    Console console(host);
+    // The host throws if the program waits for a key it will never get.
+    EXPECT_THROW(
+        {
+            console.sleepSeconds(5);
+            console.pollEvents();
+        },
+        ProgramEnd);
+    EXPECT_EQ(host.shown().rowText(2), row80("Hit any key to return to system"));
+    EXPECT_EQ(host.shown().cursorRow(), 3);
+}
+
+TEST(Break, PrinterEchoTakesBothMessagesWithTheirLineEnds) {
+    SimHost host;
+    host.keyAt(1s, printScreenKey());
+    host.keyAt(2s, breakKey());
+    host.keyAt(3s, character('q'));
+    Console console(host);
+    console.sleepSeconds(2);
+    console.printText("echoed", LineBreak::No);
+    EXPECT_THROW(
+        {
+            console.sleepSeconds(5);
+            console.pollEvents();
+        },
+        ProgramEnd);
+    EXPECT_EQ(host.printed, "echoed*Break*\r\nHit any key to return to system\r\n");
 }
 
 // What the console took for itself or emptied does not reach the system's

@@ -115,5 +115,17 @@ TEST(ScreenColors, TextTakesTheCurrentColoursAndOldCellsKeepTheirs) {
     EXPECT_TRUE(testing::cellColors(screen, 1, 3, 4, 0, 7));
 }
 
+TEST(ScreenVersion, ShowingOrHidingTheCursorIsAChangeAHostMustShow) {
+    Screen screen;
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible);
+        const unsigned long before = screen.version();
+        const unsigned long cellsBefore = screen.cellsVersion();
+        screen.setCursorVisible(visible);
+        EXPECT_GT(screen.version(), before);
+        EXPECT_EQ(screen.cellsVersion(), cellsBefore) << "no cell changed";
+    }
+}
+
 }  // namespace
 }  // namespace cadencer

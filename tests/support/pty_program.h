@@ -74,6 +74,10 @@ public:
     void signal(int number);
     // Gives the pseudo-terminal a new size, as a resized window does.
     void resize(int rows, int columns);
+    // Draws on the test's terminal itself, as something other than the
+    // program would; only the program drawing again brings back what it hid.
+    void drawOver(std::string_view bytes) { terminal_.feed(bytes); }
+    pid_t pid() const { return child_; }
 
     const VirtualTerminal& terminal() const { return terminal_; }
     // `stty -a` of the pseudo-terminal before the program started and now.

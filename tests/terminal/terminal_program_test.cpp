@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "support/checklist_text.h"
 #include "support/pty_program.h"
@@ -110,12 +109,11 @@ TEST(TerminalRun, AResizedTerminalIsDrawnAgain) {
     TempDirectory directory;
     PtyProgram program(fastRun(directory.path()));
     ASSERT_TRUE(program.waitForText("Pausing", 5s));
-    program.waitUntil([](const VirtualTerminal&) { return false; }, 100ms);
-    const auto before = program.bytesReceived();
+    program.drawOver("\x1b[H\x1b[2J");
     program.resize(30, 100);
-    program.waitUntil([](const VirtualTerminal&) { return false; }, 300ms);
-    EXPECT_GT(program.bytesReceived(), before + 200) << "the banner is sent again";
-    EXPECT_EQ(program.terminal().rowText(1).substr(29, 14), "Cadencer v.2.0");
+    EXPECT_TRUE(program.waitUntil(
+        [](const VirtualTerminal& t) { return t.rowText(1).substr(29, 14) == "Cadencer v.2.0"; }, 5s))
+        << "the banner is sent again\n" << program.terminal().screenText();
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
 
@@ -135,7 +133,7 @@ TEST(TerminalRun, TerminationSignalsEndTheRunWithTheTerminalRestored) {
 TEST(TerminalRun, CtrlCIsBreak) {
     TempDirectory directory;
     PtyProgram program(fastRun(directory.path()));
-    ASSERT_TRUE(program.waitForText("Pausing", 5s));
+    ASSERT_TRUE(program.waitForText("Pausing.", 5s)) << "the first dot, which the message follows";
     program.type("\x03");
     ASSERT_TRUE(program.waitForText("Hit any key to return to system", 5s)) << program.terminal().screenText();
     EXPECT_NE(program.terminal().rowText(23).find(".*Break*"), std::string::npos)
@@ -226,12 +224,12 @@ TEST(TerminalRun, AnEmptyChecklistShowsError62) {
 
 TEST(TerminalRun, EscTypedWhileACommandRunsGoesToTheCommand) {
     TempDirectory directory;
-    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Reads", "read -r key; printf %s $key | od -An -tx1 > key.txt"));
+    writeFile("cadencer.cfg",
+              entryLines("03-01-1994", " 7 ", "Reads", "echo ready; read -r key; printf %s $key | od -An -tx1 > key.txt"));
     PtyProgram program(fastRun(directory.path()));
     ASSERT_TRUE(program.waitForText("<Countdown", 10s));
-    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(22).find('/') == 0; }, 10s))
-        << "the command has started";
-    program.waitUntil([](const VirtualTerminal&) { return false; }, 200ms);
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("ready "); }, 10s))
+        << "the command has started\n" << program.terminal().screenText();
     program.type("\x1b\r");
     EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
     EXPECT_EQ(readFile("key.txt"), " 1b\n");
@@ -241,18 +239,91 @@ TEST(TerminalRun, EscTypedWhileACommandRunsGoesToTheCommand) {
 
 TEST(TerminalRun, TwoRunsInOneDirectory) {
     TempDirectory directory;
-    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo x");
+    // The first run's job holds it in the cycle until the test lets it go.
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "while [ ! -e go ]; do sleep 0.05; done");
     writeFile("cadencer.cfg", file);
     PtyProgram first(fastRun(directory.path()));
-    ASSERT_TRUE(first.waitForText("Pausing", 5s));
-    // The second one loads while the first counts down.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(first.waitForText("<Countdown", 10s)) << first.terminal().screenText();
     PtyProgram second(fastRun(directory.path()));
-    EXPECT_EQ(first.waitForExit(10s), 0);
-    EXPECT_EQ(second.waitForExit(10s), 0);
-    const bool secondLocked = second.terminal().screenText().find("Unrecoverable error:  70 ") != std::string::npos;
-    const bool firstLocked = first.terminal().screenText().find("Unrecoverable error:  70 ") != std::string::npos;
-    EXPECT_NE(firstLocked, secondLocked) << "exactly one of them meets the lock";
+    EXPECT_EQ(second.waitForExit(15s), 0);
+    EXPECT_NE(second.terminal().screenText().find("Unrecoverable error:  70 "), std::string::npos)
+        << second.terminal().screenText();
+    EXPECT_EQ(readFile("cadencer.cfg"), file) << "the second run wrote nothing";
+    writeFile("go", "");
+    EXPECT_EQ(first.waitForExit(10s), 0) << first.terminal().screenText();
+    EXPECT_EQ(first.terminal().screenText().find("Unrecoverable error"), std::string::npos);
+    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
+}
+
+TEST(TerminalRun, TheCursorShowsWhileACommandWaitsForInputAndHidesAfter) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Asks", "read -r line; echo $line > line.txt"));
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    EXPECT_FALSE(program.terminal().cursorVisible());
+    // Under the directory that the "cd " line showed on row 22.
+    ASSERT_TRUE(program.waitUntil(
+        [](const VirtualTerminal& t) { return t.cursorVisible() && t.cursorRow() == 23 && t.cursorColumn() == 1; }, 10s))
+        << "the command waits for its line with the cursor shown";
+    program.type("abc\r");
+    EXPECT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return !t.cursorVisible(); }, 10s))
+        << "hidden in the wait after the command";
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(readFile("line.txt"), "abc\n");
+}
+
+// Whether the process runs: it exists and is no zombie.
+bool isRunning(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z' && stat[state + 2] != 'X';
+}
+
+TEST(TerminalRun, ATerminationWhileACommandIgnoresItEndsTheCommandToo) {
+    const struct {
+        int signal;
+        const char* ignored;
+    } cases[] = {{SIGTERM, "HUP"}, {SIGHUP, "HUP TERM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        TempDirectory directory;
+        const std::string file = entryLines("03-01-1994", " 7 ", "Stubborn",
+                                            std::string("trap '' ") + c.ignored + "; echo $$ > job.pid; while :; do sleep 1; done");
+        writeFile("cadencer.cfg", file);
+        PtyProgram program(fastRun(directory.path()));
+        ASSERT_TRUE(program.waitUntil([](const VirtualTerminal&) { return readFile("job.pid").ends_with("\n"); }, 15s))
+            << program.terminal().screenText();
+        const pid_t job = std::stoi(readFile("job.pid"));
+        program.signal(c.signal);
+        EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+        EXPECT_FALSE(isRunning(job));
+        EXPECT_EQ(program.modesNow(), program.modesBefore());
+        EXPECT_TRUE(program.terminal().cursorVisible());
+        EXPECT_EQ(readFile("cadencer.cfg"), file);
+    }
+}
+
+TEST(TerminalRun, SignalsThatEndTheProgramGiveTheTerminalBack) {
+    for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE(signal);
+        TempDirectory directory;
+        PtyProgram program(fastRun(directory.path()));
+        ASSERT_TRUE(program.waitForText("Pausing", 5s));
+        program.signal(signal);
+        EXPECT_EQ(program.waitForExit(5s), 128 + signal);
+        EXPECT_EQ(program.modesNow(), program.modesBefore());
+        EXPECT_TRUE(program.terminal().cursorVisible());
+    }
+}
+
+TEST(TerminalRun, APastedRunOfEscIsOnlyKeys) {
+    TempDirectory directory;
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("Pausing", 5s));
+    program.type(std::string(40 * 1024, '\x1b'));
+    EXPECT_EQ(program.waitForExit(15s), 0) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
+    EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
 
 TEST(TerminalRun, TheChecklistIsSavedInTheStartDirectoryWhateverItsName) {

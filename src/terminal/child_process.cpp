@@ -1,0 +1,279 @@
+#include "terminal/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "posix/system_errors.h"
+
+namespace cadencer {
+namespace {
+
+constexpr int cannotStart = 5;
+// The starter waits this long at most for the type-ahead to reach the terminal.
+constexpr int typeAheadWaitMs = 1000;
+// Where there is no descriptor for a process's end, it is asked this often.
+constexpr auto endPollInterval = std::chrono::milliseconds(50);
+
+int startFailure(int errnoValue) { return errorNumberOf(errnoValue, Failing::StartInterpreter); }
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Reads up to `size` bytes, until end of file; returns how many came.
+std::size_t readAll(int fd, void* data, std::size_t size) {
+    char* bytes = static_cast<char*>(data);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = ::read(fd, bytes + got, size - got);
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
+
+pid_t waitFor(pid_t pid, int options) {
+    for (;;) {
+        const pid_t got = ::waitpid(pid, nullptr, options);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+void resetSignals() {
+    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// What the starter tells the program: the interpreter's process id, or the
+// errno of the failure to start it.
+struct StartReport {
+    pid_t interpreter = -1;
+    int failure = 0;
+};
+
+// The terminal's modes while the type-ahead arrives: no echo, and every byte
+// kept as input (no line editing, signal or flow-control character), so
+// that the starter can count them in.
+termios receivingModes(termios modes) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+// Waits until `length` bytes of input lie in the terminal's queue.
+void awaitTypeAhead(std::size_t length) {
+    if (length == 0) return;
+    // With VMIN set, poll reports input only once that much has come in.
+    termios modes{};
+    ::tcgetattr(STDIN_FILENO, &modes);
+    modes.c_cc[VMIN] = static_cast<cc_t>(std::min<std::size_t>(length, 255));
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    for (int waited = 0; waited < typeAheadWaitMs; waited += 10) {
+        int queued = 0;
+        if (::ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && static_cast<std::size_t>(queued) >= length) return;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, 10);
+    }
+}
+
+[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine,
+                                   const std::string& directory, int failureFd) {
+    // The interpreter takes the terminal's foreground in a group of its own;
+    // SIGTTOU is still ignored here, as the starter set it.
+    ::setpgid(0, 0);
+    ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    resetSignals();
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("LINES");
+    ::unsetenv("COLUMNS");
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+        const int failure = errno;
+        writeAll(failureFd, &failure, sizeof failure);
+        ::_exit(127);
+    }
+    std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>("-c"),
+                                 const_cast<char*>(commandLine.c_str()), nullptr};
+    ::execvp(program.c_str(), arguments.data());
+    const int failure = errno;
+    writeAll(failureFd, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// The starter: leader of the terminal's session, so that the interpreter's
+// end is no session end. It holds nothing of the program's but the report pipe.
+[[noreturn]] void runStarter(int slave, const termios& modes, std::size_t typeAheadLength, const std::string& program,
+                             const std::string& commandLine, const std::string& directory, int reportFd) {
+    resetSignals();
+    ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on and takes it back
+    if (::login_tty(slave) != 0) ::_exit(127);
+    if (reportFd != 3) {
+        ::dup2(reportFd, 3);
+        ::close(reportFd);
+    }
+    ::closefrom(4);  // the directory lock and every other descriptor of the program's
+
+    awaitTypeAhead(typeAheadLength);
+    // Back to the usual modes: what came in stays as input, already unechoed.
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+
+    StartReport report;
+    int failurePipe[2];
+    if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
+        report.failure = errno;
+        writeAll(3, &report, sizeof report);
+        ::_exit(127);
+    }
+    const pid_t interpreter = ::fork();
+    if (interpreter == 0) {
+        ::close(failurePipe[0]);
+        ::close(3);
+        becomeInterpreter(program, commandLine, directory, failurePipe[1]);
+    }
+    ::close(failurePipe[1]);
+    if (interpreter < 0) {
+        report.failure = errno;
+    } else {
+        ::setpgid(interpreter, interpreter);
+        int failure = 0;
+        if (readAll(failurePipe[0], &failure, sizeof failure) == sizeof failure) report.failure = failure;
+        report.interpreter = interpreter;
+    }
+    ::close(failurePipe[0]);
+    writeAll(3, &report, sizeof report);
+    ::close(3);
+    if (interpreter > 0) waitFor(interpreter, 0);
+    // The foreground back to this group, whose only member ends now.
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::_exit(0);
+}
+
+}  // namespace
+
+int ChildProcess::start(const std::string& program, const std::string& commandLine, const std::string& directory,
+                        std::string_view typeAhead, int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return startFailure(errno);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    if (!typeAhead.empty()) {
+        const termios receiving = receivingModes(modes);
+        ::tcsetattr(slave, TCSANOW, &receiving);
+    }
+    int reportPipe[2];
+    if (::pipe2(reportPipe, O_CLOEXEC) != 0) {
+        const int failure = errno;
+        ::close(slave);
+        return startFailure(failure);
+    }
+    starter_ = ::fork();
+    if (starter_ == 0) {
+        ::close(master_);
+        ::close(reportPipe[0]);
+        runStarter(slave, modes, typeAhead.size(), program, commandLine, directory, reportPipe[1]);
+    }
+    const int forkFailure = errno;
+    ::close(slave);
+    ::close(reportPipe[1]);
+    if (starter_ < 0) {
+        ::close(reportPipe[0]);
+        return startFailure(forkFailure);
+    }
+    ended_ = false;
+    // glibc 2.36 declares pidfd_open without C linkage for C++; the call itself is plain.
+    pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, starter_, 0));
+    if (pidFd_ >= 0) ::fcntl(pidFd_, F_SETFD, FD_CLOEXEC);
+
+    writeAll(master_, typeAhead.data(), typeAhead.size());
+    StartReport report;
+    const bool reported = readAll(reportPipe[0], &report, sizeof report) == sizeof report;
+    ::close(reportPipe[0]);
+    if (!reported || report.failure != 0 || report.interpreter <= 0) {
+        waitForEnd(std::chrono::milliseconds::max());
+        return reported ? startFailure(report.failure) : cannotStart;
+    }
+    group_ = report.interpreter;
+    return 0;
+}
+
+ChildProcess::~ChildProcess() {
+    if (!ended_) end(std::chrono::milliseconds(0));
+    if (pidFd_ >= 0) ::close(pidFd_);
+    if (master_ >= 0) ::close(master_);
+}
+
+bool ChildProcess::hasEnded() {
+    if (!ended_ && waitFor(starter_, WNOHANG) == starter_) ended_ = true;
+    return ended_;
+}
+
+// Waits up to `timeout` for the starter's end, and reaps it.
+bool ChildProcess::waitForEnd(std::chrono::milliseconds timeout) {
+    if (ended_) return true;
+    if (timeout == std::chrono::milliseconds::max()) {
+        waitFor(starter_, 0);
+        ended_ = true;
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!hasEnded()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        if (pidFd_ >= 0) {
+            pollfd ended{pidFd_, POLLIN, 0};
+            ::poll(&ended, 1, static_cast<int>(std::min<long long>(left.count(), 1'000'000)));
+        } else {
+            ::poll(nullptr, 0, static_cast<int>(std::min(left, std::chrono::milliseconds(endPollInterval)).count()));
+        }
+    }
+    return true;
+}
+
+void ChildProcess::signalGroup(int signal) const {
+    if (group_ > 0) ::kill(-group_, signal);
+}
+
+void ChildProcess::end(std::chrono::milliseconds grace) {
+    for (int signal : {SIGHUP, SIGTERM}) {
+        if (hasEnded()) return;
+        signalGroup(signal);
+        if (waitForEnd(grace)) return;
+    }
+    signalGroup(SIGKILL);
+    if (!hasEnded()) ::kill(starter_, SIGKILL);
+    waitForEnd(std::chrono::milliseconds::max());
+}
+
+}  // namespace cadencer
