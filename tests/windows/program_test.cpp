@@ -1,5 +1,7 @@
 // cadencer.exe under Wine on a pseudo-terminal, whose console Wine draws
 // there: whole runs with cmd.exe, drive letters and the checklist file.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -73,6 +75,46 @@ private:
 
 bool rowHolds(const VirtualTerminal& terminal, int row, const std::string& text) {
     return terminal.rowText(row).find(text) != std::string::npos;
+}
+
+struct Output {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs cadencer.exe with no console: standard input from /dev/null, output to files.
+Output runPlain(const std::string& arguments) {
+    const std::string command = "WINEDEBUG=-all '" + environmentValue("CADENCER_WINE") + "' '" +
+                                environmentValue("CADENCER_WINDOWS_BINARY") + "' " + arguments +
+                                " </dev/null >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return Output{WEXITSTATUS(status), readFile("out.txt"), readFile("err.txt")};
+}
+
+TEST(WindowsCommandLine, OptionsAndAMissingConsole) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* out;  // the start of standard output
+        const char* err;  // the start of standard error
+    };
+    const Case cases[] = {
+        {"--version", 0, "cadencer 2.0.0\r\n", ""},
+        {"--help", 0, "usage: cadencer [--help | --version]\r\n", ""},
+        {"-x", 2, "", "cadencer: unexpected argument '-x'; usage: cadencer [--help | --version]"},
+        {"", 1, "", "cadencer: needs a console on standard input and output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: never run here", "echo ran > ran.txt"));
+        const Output output = runPlain(c.arguments);
+        EXPECT_EQ(output.status, c.status);
+        EXPECT_TRUE(output.out.starts_with(c.out)) << output.out;
+        EXPECT_TRUE(output.err.starts_with(c.err)) << output.err;
+        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "err.txt", "out.txt"}));
+    }
 }
 
 TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
