@@ -149,14 +149,21 @@ void ConsoleHost::makeScreen80By25() {
     const bool sized = info.dwSize.X == screenColumns && info.dwSize.Y == screenRows;
     const bool placed = info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
                         info.srWindow.Right == screenColumns - 1 && info.srWindow.Bottom == screenRows - 1;
-    if (sized && placed) return;
-    // The window must fit the buffer at every step: shrink it first.
-    SMALL_RECT tiny{0, 0, 0, 0};
-    SetConsoleWindowInfo(output_, TRUE, &tiny);
-    SetConsoleScreenBufferSize(output_, COORD{screenColumns, screenRows});
-    SMALL_RECT window{0, 0, screenColumns - 1, screenRows - 1};
-    SetConsoleWindowInfo(output_, TRUE, &window);
-    shownValid_ = false;
+    if (!sized || !placed) {
+        // The window must fit the buffer at every step: shrink it first.
+        SMALL_RECT tiny{0, 0, 0, 0};
+        SetConsoleWindowInfo(output_, TRUE, &tiny);
+        SetConsoleScreenBufferSize(output_, COORD{screenColumns, screenRows});
+        SMALL_RECT window{0, 0, screenColumns - 1, screenRows - 1};
+        SetConsoleWindowInfo(output_, TRUE, &window);
+        GetConsoleScreenBufferInfo(output_, &info);
+        shownValid_ = false;
+    }
+    // A console that keeps its own size (a terminal's pseudo-console) shows
+    // the screen from the top left of its window.
+    const COORD origin{info.srWindow.Left, info.srWindow.Top};
+    if (origin.X != origin_.X || origin.Y != origin_.Y) shownValid_ = false;
+    origin_ = origin;
 }
 
 WallClock ConsoleHost::wallClock() {
@@ -243,8 +250,8 @@ void ConsoleHost::present(const Screen& screen) {
             row[c - first].Char.UnicodeChar = cell.character;
             row[c - first].Attributes = cell.attribute;
         }
-        SMALL_RECT rect{static_cast<SHORT>(first - 1), static_cast<SHORT>(r - 1), static_cast<SHORT>(last - 1),
-                        static_cast<SHORT>(r - 1)};
+        const SHORT top = static_cast<SHORT>(origin_.Y + r - 1);
+        SMALL_RECT rect{static_cast<SHORT>(origin_.X + first - 1), top, static_cast<SHORT>(origin_.X + last - 1), top};
         WriteConsoleOutputW(output_, row, COORD{static_cast<SHORT>(last - first + 1), 1}, COORD{0, 0}, &rect);
     }
     shownValid_ = true;
@@ -258,7 +265,8 @@ void ConsoleHost::showCursor(const Screen& screen) {
     const int row = screen.cursorRow();
     const int column = std::min(screen.cursorColumn(), screenColumns);
     if (row != shownCursorRow_ || column != shownCursorColumn_) {
-        SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
+        SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + column - 1),
+                                                static_cast<SHORT>(origin_.Y + row - 1)});
         shownCursorRow_ = row;
         shownCursorColumn_ = column;
     }
@@ -295,10 +303,12 @@ void ConsoleHost::giveKeyboardBack(const TypeAhead& typeAhead) { leaveOnlyTypeAh
 // the cursor from where the command left it.
 void ConsoleHost::takeBackScreen(Screen& screen) {
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(screenRows * screenColumns));
-    SMALL_RECT rect{0, 0, screenColumns - 1, screenRows - 1};
+    SMALL_RECT rect{origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + screenColumns - 1),
+                    static_cast<SHORT>(origin_.Y + screenRows - 1)};
     if (ReadConsoleOutputW(output_, cells.data(), COORD{screenColumns, screenRows}, COORD{0, 0}, &rect)) {
-        for (int r = rect.Top + 1; r <= rect.Bottom + 1; ++r) {
-            for (int c = rect.Left + 1; c <= rect.Right + 1; ++c) {
+        // The cells read fill the array from its start, row by row of 80.
+        for (int r = 1; r <= rect.Bottom - rect.Top + 1; ++r) {
+            for (int c = 1; c <= rect.Right - rect.Left + 1; ++c) {
                 const CHAR_INFO& read = cells[cellIndex(r, c)];
                 const ConsoleCell now{read.Char.UnicodeChar, static_cast<std::uint16_t>(read.Attributes & 0xFF)};
                 ConsoleCell& shown = shown_[cellIndex(r, c)];
@@ -313,8 +323,8 @@ void ConsoleHost::takeBackScreen(Screen& screen) {
     }
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(output_, &info)) {
-        const int row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, screenRows);
-        const int column = std::clamp(info.dwCursorPosition.X + 1, 1, screenColumns);
+        const int row = std::clamp(info.dwCursorPosition.Y - origin_.Y + 1, 1, screenRows);
+        const int column = std::clamp(info.dwCursorPosition.X - origin_.X + 1, 1, screenColumns);
         screen.moveCursor(row, column);
     }
     shownCursorRow_ = shownCursorColumn_ = 0;

@@ -63,6 +63,8 @@ private:
     // stay in the buffer, so a command started later reads them.
     std::vector<SeenRecord> seen_;
 
+    // Where the model's row 1, column 1 stands in the screen buffer.
+    COORD origin_{0, 0};
     std::array<ConsoleCell, screenRows * screenColumns> shown_{};
     bool shownValid_ = false;
     const Screen* lastScreen_ = nullptr;
