@@ -1,6 +1,6 @@
-# cpack -G ZIP in the Windows build: cadencer.exe, the README and an example
-# checklist, at the top of one folder.
-install(TARGETS cadencer RUNTIME DESTINATION .)
+# cpack -G ZIP in the Windows build: cadencer.exe, listedit.exe, the README
+# and an example checklist, at the top of one folder.
+install(TARGETS cadencer listedit RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
 install(FILES examples/windows/cadencer.cfg DESTINATION .)
 

@@ -222,6 +222,37 @@ TEST(WindowsRun, ASecondRunInTheSameDirectoryIsRefusedWithError70) {
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
 }
 
+// listedit.exe edits with the keys as the console reports them, and the
+// checklist it saves is one that cadencer.exe runs.
+TEST(WindowsRun, ListeditMakesAChecklistThatCadencerRuns) {
+    TempDirectory home;
+    {
+        PtyProgram::Options options = windowsRun(home.path());
+        options.arguments[1] = environmentValue("CADENCER_WINDOWS_LISTEDIT");
+        PtyProgram listedit(options);
+        ASSERT_TRUE(listedit.waitForText("Create one? (y/n)", 20s)) << listedit.terminal().screenText();
+        EXPECT_EQ(listedit.terminal().colorsAt(1, 1), (std::pair{0, 7}));
+        listedit.type("y");
+        ASSERT_TRUE(listedit.waitForText("Next due:", 10s)) << listedit.terminal().screenText();
+        listedit.type("\t\x7f" "0\t" "Made by listedit" "\t\t\t" "echo ran> ran.txt" "\r");
+        ASSERT_TRUE(listedit.waitForText("  1  " + today() + "         0  due now     Made by listedit", 10s))
+            << listedit.terminal().screenText();
+        listedit.type("\x1bOQ");
+        ASSERT_TRUE(listedit.waitForText("Saved 1 entry to cadencer.cfg.", 10s)) << listedit.terminal().screenText();
+        listedit.type("\x1b");
+        EXPECT_EQ(listedit.waitForExit(10s), 0) << listedit.terminal().screenText();
+    }
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 0 ", "Made by listedit", "echo ran> ran.txt"));
+
+    PtyProgram cadencer(windowsRun(home.path()));
+    ASSERT_TRUE(cadencer.waitForText("Made by listedit", 30s)) << cadencer.terminal().screenText();
+    EXPECT_EQ(cadencer.waitForExit(30s), 0) << cadencer.terminal().screenText();
+    // cmd.exe takes the redirection out of the 80-character line; echo keeps
+    // the blanks that pad it.
+    EXPECT_EQ(readFile("ran.txt"), "ran" + std::string(80 - 17, ' ') + "\r\n");
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 0 ", "Made by listedit", "echo ran> ran.txt"));
+}
+
 struct EarlyEnd {
     const char* name;
     const char* keys;
