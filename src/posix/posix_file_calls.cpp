@@ -17,6 +17,16 @@ int fdOf(FileHandle handle) { return handle == noFile ? AT_FDCWD : static_cast<i
 
 int failure() { return errorNumberOf(errno); }
 
+// Makes the call again for as long as a signal cuts it short.
+template <class Call>
+auto retried(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 FileFacts factsOf(const struct stat& status) {
     FileFacts facts;
     if (S_ISREG(status.st_mode)) {
@@ -48,11 +58,7 @@ public:
         // A descriptor of its own, so that closing it is what releases the lock.
         const int fd = ::openat(fdOf(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return failure();
-        int result;
-        do {
-            result = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
+        if (retried([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
             const int number = failure();
             ::close(fd);
             return number;
@@ -105,10 +111,7 @@ public:
     }
 
     int read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
-        ssize_t result;
-        do {
-            result = ::read(static_cast<int>(file), buffer, size);
-        } while (result < 0 && errno == EINTR);
+        const ssize_t result = retried([&] { return ::read(static_cast<int>(file), buffer, size); });
         if (result < 0) return failure();
         got = static_cast<std::size_t>(result);
         return 0;
@@ -123,10 +126,7 @@ public:
     }
 
     int write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) override {
-        ssize_t result;
-        do {
-            result = ::write(static_cast<int>(file), bytes, size);
-        } while (result < 0 && errno == EINTR);
+        const ssize_t result = retried([&] { return ::write(static_cast<int>(file), bytes, size); });
         if (result < 0) return failure();
         written = static_cast<std::size_t>(result);
         return 0;
