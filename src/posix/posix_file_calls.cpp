@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/file_calls.h"
@@ -43,12 +44,40 @@ FileFacts factsOf(const struct stat& status) {
     return facts;
 }
 
+int openDirectoryAt(int base, const std::string& path) {
+    const int fd = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory the user may enter but not list still holds files to open.
+    if (fd < 0 && errno == EACCES) return ::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// Opens the path one name at a time, each relative to the directory before.
+int openDirectoryByParts(int base, const std::string& path) {
+    int at = ::openat(base, path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t start = 0;
+    while (at >= 0) {
+        start = path.find_first_not_of('/', start);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const bool last = path.find_first_not_of('/', end) == std::string::npos;
+        const std::string name = path.substr(start, end - start);
+        const int next = last ? openDirectoryAt(at, name) : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        ::close(at);
+        errno = saved;
+        at = next;
+        if (last) return at;
+        start = end;
+    }
+    return at;
+}
+
 class PosixFileCalls final : public FileCalls {
 public:
     int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) override {
-        int fd = ::openat(fdOf(base), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        // A directory the user may enter but not list still holds files to open.
-        if (fd < 0 && errno == EACCES) fd = ::openat(fdOf(base), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int fd = openDirectoryAt(fdOf(base), path);
+        // A path longer than the system takes in one call is followed a directory at a time.
+        if (fd < 0 && errno == ENAMETOOLONG) fd = openDirectoryByParts(fdOf(base), path);
         if (fd < 0) return failure();
         directory = fd;
         return 0;
