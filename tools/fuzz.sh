@@ -13,12 +13,13 @@ sources=(
   src/console/console.cpp src/console/esc_trap.cpp src/console/glyphs.cpp src/console/number_text.cpp
   src/console/screen.cpp src/console/command_line.cpp src/files/text_file.cpp src/posix/posix_file_calls.cpp
   src/posix/system_errors.cpp src/terminal/key_decoder.cpp
+  src/launcher/home_directory.cpp src/listedit/file_check.cpp src/listedit/field_rules.cpp
 )
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I "$here/src")
-for target in field_reader number_value day_number entry_round_trip key_decoder; do
+for target in field_reader number_value day_number entry_round_trip key_decoder file_check; do
   (cd "$here" && clang++ "${flags[@]}" "fuzz/${target}_fuzz.cpp" "${sources[@]}" -o "$out/${target}_fuzz")
 done
-for target in field_reader number_value day_number entry_round_trip key_decoder; do
+for target in field_reader number_value day_number entry_round_trip key_decoder file_check; do
   corpus="$out/corpus-$target"
   mkdir -p "$corpus"
   echo "== $target: $seconds s"

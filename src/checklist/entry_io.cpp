@@ -31,10 +31,12 @@ void writeTextLine(FieldWriter& writer, const std::string& line) {
 }
 
 // The date is written without quotes: a comma or CR would end its field
-// early and a quote would start a quoted one.
+// early, a quote would start a quoted one, and a line feed before the line's
+// CR would take the CR, and the next line, into the field.
 std::string writableDate(std::string date) {
     std::replace(date.begin(), date.end(), ',', ' ');
     std::replace(date.begin(), date.end(), '\r', ' ');
+    std::replace(date.begin(), date.end(), '\n', ' ');
     return quotable(date);
 }
 

@@ -11,7 +11,7 @@ class FieldWriter;
 ChecklistEntry readEntry(FieldReader& reader);
 
 // A value the file cannot carry (a double quote inside a text; a comma,
-// quote or CR in the date; possible only from a hand-edited file) is written
+// quote, CR or LF in the date; possible only from a hand-edited file) is written
 // with a single quote or a blank in its place, so that the file still reads
 // back as six fields per entry.
 void writeEntry(FieldWriter& writer, const ChecklistEntry& entry);

@@ -13,7 +13,6 @@
 namespace cadencer {
 namespace {
 
-constexpr std::size_t typeAheadCapacity = 15;  // as the PC's keyboard buffer
 // The PC's timer ticks at 1193182 / 65536 Hz, about 18.2 times a second.
 constexpr Instant tickLength{std::chrono::nanoseconds(54'925'493)};
 // The pause between "*Break*" and waiting for the key that ends the program.
@@ -130,13 +129,30 @@ Console::Taken Console::record(const KeyEvent& event) {
     default:
         break;
     }
-    if (typeAhead_.size() < typeAheadCapacity) typeAhead_.push_back(event.bytes);
+    if (typeAhead_.size() < typeAheadCapacity_) typeAhead_.push_back(event.bytes);
     return Taken::Press;
 }
 
 void Console::pollEvents() {
     drainArrivedKeys();
     present();
+    actOnRequests();
+}
+
+std::string Console::takeKey() {
+    for (;;) {
+        actOnRequests();
+        if (!typeAhead_.empty()) {
+            std::string bytes = std::move(typeAhead_.front());
+            typeAhead_.pop_front();
+            return bytes;
+        }
+        present();
+        if (auto event = host_.nextKey(never)) record(*event);
+    }
+}
+
+void Console::actOnRequests() {
     if (holdDepth_ > 0 || ending_) return;
     if (terminateRequest_) throw ProgramEnd{};
     if (printerRequest_) {

@@ -56,6 +56,14 @@ public:
 
     void pollEvents();
 
+    // Waits for the next key press that would go into the type-ahead and
+    // takes it out: the bytes the terminal sent for it. Break, Pause and
+    // termination act as at any step boundary.
+    std::string takeKey();
+    // The type-ahead keeps 15 keys, as the PC's keyboard buffer; a program
+    // that takes every key itself keeps more, so a burst is not cut short.
+    void setTypeAheadCapacity(std::size_t keys) { typeAheadCapacity_ = keys; }
+
     // Holds the Esc trap, Break, Pause and termination back while it lives,
     // so that a file being rewritten is never left half written. What was
     // pressed meanwhile is acted upon at the first step boundary after it.
@@ -83,6 +91,7 @@ private:
     Taken record(const KeyEvent& event);
     void noteShiftAndLockState(const KeyEvent& event);
     void drainArrivedKeys();
+    void actOnRequests();
     void draw(std::string_view text, LineBreak lineBreak);
     void present();
     void holdForPause();
@@ -96,6 +105,7 @@ private:
     FileCalls& files_;
     Screen screen_;
     TypeAhead typeAhead_;
+    std::size_t typeAheadCapacity_ = 15;
     EscTrap trap_;
     bool numLock_ = false;
     bool capsLock_ = false;

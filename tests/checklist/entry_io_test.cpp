@@ -130,5 +130,22 @@ TEST(WriteEntry, ValuesTheFormatCannotCarryStillReadBackAsSixFields) {
     EXPECT_TRUE(reader.atEnd());
 }
 
+TEST(WriteEntry, ADateHoldingLineFeedsStillReadsBackAsOneField) {
+    // A quoted date line of a hand-edited file can carry line feeds; an
+    // unquoted one that ends in a line feed would swallow the line after it.
+    for (const char* date : {"03-15-19\n\n", "\n\n\n\n\n\n\n\n\n\n", "03\n15\n1994", "\n03-15-199"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(date)));
+        ChecklistEntry entry;
+        entry.lastRun = fixedText(date, 10);
+        FieldWriter writer;
+        writeEntry(writer, entry);
+        writeEntry(writer, workedExample());
+        FieldReader reader(writer.bytes());
+        readEntry(reader);
+        EXPECT_EQ(readEntry(reader), workedExample()) << "the next entry is where it belongs";
+        EXPECT_TRUE(reader.atEnd());
+    }
+}
+
 }  // namespace
 }  // namespace cadencer

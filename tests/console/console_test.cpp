@@ -111,6 +111,47 @@ TEST(TypeAhead, HoldsFifteenKeysAndDropsTheRest) {
     EXPECT_EQ(console.typeAhead().back(), "o");
 }
 
+TEST(TakeKey, TakesKeysInTheOrderTheyCameWithoutEndingOnShiftOrALock) {
+    SimHost host;
+    host.keyAt(1s, modifierKey(Key::Shift));
+    host.keyAt(2s, lockKey(Key::CapsLock));
+    host.keyAt(3s, character('a'));
+    host.keyAt(3s, escapeKey());
+    host.keyAt(4s, character('b'));
+    Console console(host);
+    EXPECT_EQ(console.takeKey(), "a");
+    EXPECT_EQ(host.now(), 3s);
+    EXPECT_EQ(console.takeKey(), "\x1b") << "an Esc with no trap armed is a key like any other";
+    EXPECT_EQ(console.takeKey(), "b");
+    EXPECT_TRUE(console.typeAhead().empty());
+}
+
+TEST(TakeKey, BreakStillEndsTheProgram) {
+    SimHost host;
+    host.keyAt(1s, breakKey());
+    host.keyAt(3s, character('x'));
+    Console console(host);
+    EXPECT_THROW(console.takeKey(), ProgramEnd);
+    EXPECT_EQ(host.shown().rowText(1), row80("*Break*"));
+}
+
+TEST(TakeKey, ARaisedCapacityKeepsAWholeBurst) {
+    for (const std::size_t capacity : {std::size_t{15}, std::size_t{100}}) {
+        SCOPED_TRACE(capacity);
+        SimHost host;
+        for (int i = 0; i < 40; ++i) host.keyAt(0s, character(static_cast<char>('A' + i)));
+        host.keyAt(1s, character('~'));
+        Console console(host);
+        console.setTypeAheadCapacity(capacity);
+        console.pollEvents();  // the burst arrives while the screen is drawn
+        std::string taken;
+        while (taken.empty() || taken.back() != '~') taken += console.takeKey();
+        std::string burst;
+        for (int i = 0; i < static_cast<int>(std::min<std::size_t>(capacity, 40)); ++i) burst += static_cast<char>('A' + i);
+        EXPECT_EQ(taken, burst + "~");
+    }
+}
+
 struct TrapFixture : ::testing::Test {
     SimHost host;
     Console console{host};

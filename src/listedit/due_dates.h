@@ -1,0 +1,23 @@
+// When an entry next falls due, by Cadencer's own due rule and calendar, and
+// dates of day numbers in that calendar.
+#pragma once
+
+#include <string>
+
+#include "calendar/day_number.h"
+#include "checklist/checklist_entry.h"
+
+namespace cadencer {
+
+// The mm-dd-yyyy text of a day number from 01-01-0000 to 12-31-9999 in the
+// calendar where every fourth year is a leap year; empty outside that span.
+std::string dateOfDayNumber(long day);
+
+// What the list shows for the entry on the day `today`: "due now", "never",
+// the date it falls due, or "error N" when Cadencer stops on its date.
+std::string nextDueText(const ChecklistEntry& entry, DayNumber today);
+
+// What an interval means, in whole days, for the entry form.
+std::string intervalMeaning(float intervalDays);
+
+}  // namespace cadencer

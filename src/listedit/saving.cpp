@@ -1,0 +1,38 @@
+#include "listedit/saving.h"
+
+#include "checklist/checklist_file.h"
+#include "console/error_numbers.h"
+#include "files/text_file.h"
+#include "console/run_error.h"
+
+namespace cadencer {
+
+std::optional<std::string> readChecklistBytes(FileCalls& calls, const Directory& directory) {
+    try {
+        FileContent content = readWholeFile(calls, directory, checklistFileName);
+        if (!content.complete) throw RunError(deviceIoError);
+        return std::move(content.bytes);
+    } catch (const RunError& error) {
+        if (error.number() == fileNotFound) return std::nullopt;
+        throw;
+    }
+}
+
+SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
+                     std::optional<std::string>& onDisk) {
+    if (checklist.empty()) return {SaveOutcome::NoEntries, 0};
+    if (checklist.size() > maxEntries) return {SaveOutcome::TooManyEntries, 0};
+    try {
+        // Cadencer holds the same lock from before loading to after its rewrite.
+        const DirectoryLock lock(calls, directory);
+        if (readChecklistBytes(calls, directory) != onDisk) return {SaveOutcome::ChangedOnDisk, 0};
+        saveChecklist(console, calls, directory, checklist);
+        onDisk = readChecklistBytes(calls, directory);
+    } catch (const RunError& error) {
+        if (error.number() == fileLocked) return {SaveOutcome::CadencerRuns, error.number()};
+        return {SaveOutcome::Failed, error.number()};
+    }
+    return {SaveOutcome::Saved, 0};
+}
+
+}  // namespace cadencer

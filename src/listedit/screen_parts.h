@@ -1,0 +1,22 @@
+// What the list screen and the entry form share: the banner, the message
+// line and the line that names the keys.
+#pragma once
+
+#include <string>
+
+namespace cadencer {
+
+class Console;
+
+constexpr int messageRow = 24;
+constexpr int keysRow = 25;
+
+// Clears the screen and draws the banner on rows 1 to 3 in reverse video.
+void drawBanner(Console& console);
+// Text on one row, cut or padded to 80 columns, in the colours given.
+void drawRow(Console& console, int row, const std::string& text, int foreground = 7, int background = 0);
+// The message on row 24 (green, as Cadencer's own notes) and the keys on row 25.
+void drawMessage(Console& console, const std::string& message);
+void drawKeys(Console& console, const std::string& keys);
+
+}  // namespace cadencer
