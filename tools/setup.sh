@@ -2,6 +2,8 @@
 # Installs the Debian packages that building, testing, the demo and the
 # benchmarks use, where any is missing. apt-get runs as root, or through
 # sudo for an ordinary user; without either it says what to install.
+# With --windows it also installs the cross compiler and Wine that
+# tools/test-windows.sh needs.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,9 @@ packages=(
   tmux screen locales                                         # real terminals and an 8-bit locale in the tests
   dialog                                                      # the benchmarks' comparisons
 )
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64)               # cadencer.exe and its tests under Wine
+fi
 
 missing=()
 for package in "${packages[@]}"; do

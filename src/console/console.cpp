@@ -59,6 +59,7 @@ Console::Console(Host& host, FileCalls& files) : host_(host), files_(files), enc
 
 Console::~Console() {
     if (printerOn_) host_.stopPrinter();
+    host_.giveKeyboardBack(typeAhead_);
 }
 
 void Console::present() { host_.present(screen_); }

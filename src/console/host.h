@@ -60,6 +60,9 @@ public:
     // Told every command line before the console carries it out, for a host
     // that keeps a record of them.
     virtual void commandLineGiven(const std::string& /*commandLine*/) {}
+    // The run is over: what the console kept in the type-ahead is what the
+    // system's own holds from now on, for a host whose keys lie there.
+    virtual void giveKeyboardBack(const TypeAhead& /*typeAhead*/) {}
     // The character set of the screen: how the bytes of printed texts are
     // shown. UTF-8 unless the host knows better.
     virtual TextEncoding textEncoding() { return TextEncoding{}; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/file_calls.h"
@@ -16,6 +17,16 @@ namespace {
 int fdOf(FileHandle handle) { return handle == noFile ? AT_FDCWD : static_cast<int>(handle); }
 
 int failure() { return errorNumberOf(errno); }
+
+// Makes the call again for as long as a signal cuts it short.
+template <class Call>
+auto retried(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
 
 FileFacts factsOf(const struct stat& status) {
     FileFacts facts;
@@ -33,12 +44,40 @@ FileFacts factsOf(const struct stat& status) {
     return facts;
 }
 
+int openDirectoryAt(int base, const std::string& path) {
+    const int fd = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory the user may enter but not list still holds files to open.
+    if (fd < 0 && errno == EACCES) return ::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// Opens the path one name at a time, each relative to the directory before.
+int openDirectoryByParts(int base, const std::string& path) {
+    int at = ::openat(base, path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t start = 0;
+    while (at >= 0) {
+        start = path.find_first_not_of('/', start);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const bool last = path.find_first_not_of('/', end) == std::string::npos;
+        const std::string name = path.substr(start, end - start);
+        const int next = last ? openDirectoryAt(at, name) : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        ::close(at);
+        errno = saved;
+        at = next;
+        if (last) return at;
+        start = end;
+    }
+    return at;
+}
+
 class PosixFileCalls final : public FileCalls {
 public:
     int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) override {
-        int fd = ::openat(fdOf(base), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        // A directory the user may enter but not list still holds files to open.
-        if (fd < 0 && errno == EACCES) fd = ::openat(fdOf(base), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int fd = openDirectoryAt(fdOf(base), path);
+        // A path longer than the system takes in one call is followed a directory at a time.
+        if (fd < 0 && errno == ENAMETOOLONG) fd = openDirectoryByParts(fdOf(base), path);
         if (fd < 0) return failure();
         directory = fd;
         return 0;
@@ -48,11 +87,7 @@ public:
         // A descriptor of its own, so that closing it is what releases the lock.
         const int fd = ::openat(fdOf(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return failure();
-        int result;
-        do {
-            result = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
+        if (retried([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
             const int number = failure();
             ::close(fd);
             return number;
@@ -105,10 +140,7 @@ public:
     }
 
     int read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
-        ssize_t result;
-        do {
-            result = ::read(static_cast<int>(file), buffer, size);
-        } while (result < 0 && errno == EINTR);
+        const ssize_t result = retried([&] { return ::read(static_cast<int>(file), buffer, size); });
         if (result < 0) return failure();
         got = static_cast<std::size_t>(result);
         return 0;
@@ -123,10 +155,7 @@ public:
     }
 
     int write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) override {
-        ssize_t result;
-        do {
-            result = ::write(static_cast<int>(file), bytes, size);
-        } while (result < 0 && errno == EINTR);
+        const ssize_t result = retried([&] { return ::write(static_cast<int>(file), bytes, size); });
         if (result < 0) return failure();
         written = static_cast<std::size_t>(result);
         return 0;

@@ -188,10 +188,11 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     termios modes{};
     ::tcgetattr(slave, &modes);
-    if (!typeAhead.empty()) {
-        const termios receiving = receivingModes(modes);
-        ::tcsetattr(slave, TCSANOW, &receiving);
-    }
+    // Nothing here could bring a stopped command back (there is no job
+    // control to resume it), so Ctrl+Z is an ordinary byte for the command.
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    const termios receiving = receivingModes(modes);
+    ::tcsetattr(slave, TCSANOW, typeAhead.empty() ? &modes : &receiving);
     int reportPipe[2];
     if (::pipe2(reportPipe, O_CLOEXEC) != 0) {
         const int failure = errno;

@@ -383,6 +383,41 @@ TEST(Break, PrinterEchoTakesBothMessagesWithTheirLineEnds) {
     EXPECT_EQ(host.printed, "echoed*Break*\r\nHit any key to return to system\r\n");
 }
 
+// What the console took for itself or emptied does not reach the system's
+// type-ahead when the run is over; the keys it kept do, in order.
+TEST(EndOfRun, TheSystemGetsBackOnlyTheKeysTheConsoleKept) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Instant, KeyEvent>> keys;
+        TypeAhead kept;
+    };
+    const Case cases[] = {
+        {"typed ahead", {{0s, character('a')}, {1s, character('b')}}, {"a", "b"}},
+        {"Break empties it", {{0s, character('a')}, {1s, breakKey()}, {3s, character('c')}}, {}},
+        {"the armed trap's Esc", {{0s, character('x')}, {1s, escapeKey()}}, {"x"}},
+        {"Pause's key is consumed", {{0s, pauseKey()}, {1s, character('z')}, {2s, character('y')}}, {"y"}},
+        {"shift keys are none", {{0s, modifierKey(Key::Shift)}, {1s, lockKey(Key::NumLock)}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHost host;
+        for (const auto& [at, key] : c.keys) host.keyAt(at, key);
+        {
+            Console console(host);
+            console.defineEscTrap([] { throw ProgramEnd{}; });
+            console.armEscTrap();
+            try {
+                for (int wait = 0; wait < 4; ++wait) console.sleepSeconds(1);
+                console.pollEvents();
+            } catch (const ProgramEnd&) {
+            }
+            EXPECT_FALSE(host.keyboardGivenBack.has_value()) << "not before the end";
+        }
+        ASSERT_TRUE(host.keyboardGivenBack.has_value());
+        EXPECT_EQ(*host.keyboardGivenBack, c.kept);
+    }
+}
+
 TEST(Pause, HoldsUntilAKeyOtherThanShiftOrALockAndConsumesIt) {
     SimHost host;
     host.keyAt(1s, pauseKey());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -324,6 +325,33 @@ TEST(RunIn, ADirectoryTheUserMayNotListStillRuns) {
     ::waitpid(child, &status, 0);
     ::chmod("unlisted", 0755);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the run was stamped";
+}
+
+TEST(RunIn, AStartDirectoryDeeperThanOnePathTheSystemTakesIsStillItsHome) {
+    // Made and removed a level at a time: no call takes its whole path.
+    TempDirectory directory;
+    const std::string level(200, 'd');
+    constexpr int depth = 25;
+    for (int made = 0; made < depth; ++made) {
+        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(level.c_str()), 0);
+    }
+    ASSERT_GT(std::filesystem::current_path().string().size(), 4096u);
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    SimHost host{WallClock{1994, 3, 15, 8, 0, 0, 0}};
+    runCadencer(host, systemFileCalls());
+    const std::string kept = readFile("cadencer.cfg");
+    const std::vector<std::string> left = directoryEntries(".");
+    std::remove("cadencer.cfg");
+    for (int removed = 0; removed < depth; ++removed) {
+        ASSERT_EQ(::chdir(".."), 0);
+        ASSERT_EQ(::rmdir(level.c_str()), 0);
+    }
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(kept, fileOf({stamped})) << screenText(host.shown());
+    EXPECT_EQ(left, std::vector<std::string>{"cadencer.cfg"});
 }
 
 TEST_F(Run, NewFilesLeftByAKilledRunAreRemovedAtTheStart) {

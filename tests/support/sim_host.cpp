@@ -1,12 +1,10 @@
 #include "support/sim_host.h"
 
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include "terminal/child_terminal.h"
-#include "terminal/interpreter.h"
+#include "support/sim_host_interpreter.h"
 
 namespace cadencer::testing {
 
@@ -15,21 +13,19 @@ SimHost::SimHost(WallClock start) : start_(start), directory_(std::filesystem::c
 void SimHost::keyAt(Instant at, KeyEvent event) { script_.emplace(at, std::move(event)); }
 
 WallClock SimHost::wallClock() {
-    std::tm base{};
-    base.tm_year = start_.year - 1900;
-    base.tm_mon = start_.month - 1;
-    base.tm_mday = start_.day;
-    base.tm_hour = start_.hour;
-    base.tm_min = start_.minute;
-    base.tm_sec = start_.second;
-    const long long startHundredths = static_cast<long long>(::timegm(&base)) * 100 + start_.hundredth;
+    using namespace std::chrono;
+    const sys_days startDay{year{start_.year} / start_.month / start_.day};
+    const sys_time<milliseconds> start = startDay + hours{start_.hour} + minutes{start_.minute} +
+                                         seconds{start_.second} + milliseconds{start_.hundredth * 10};
     const Instant shown = now_ + (now_ >= clockSetAt_ ? Instant(clockShift_) : Instant(0));
-    const long long hundredths = startHundredths + std::chrono::duration_cast<std::chrono::milliseconds>(shown).count() / 10;
-    const std::time_t seconds = static_cast<std::time_t>(hundredths / 100);
-    std::tm at{};
-    ::gmtime_r(&seconds, &at);
-    return WallClock{at.tm_year + 1900, at.tm_mon + 1, at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec,
-                     static_cast<int>(hundredths % 100)};
+    const sys_time<milliseconds> at = start + duration_cast<milliseconds>(shown);
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{at - day};
+    return WallClock{static_cast<int>(date.year()),           static_cast<int>(static_cast<unsigned>(date.month())),
+                     static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+                     static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                     static_cast<int>(time.subseconds().count() / 10)};
 }
 
 std::optional<KeyEvent> SimHost::nextKey(Instant deadline) {
@@ -68,12 +64,8 @@ int SimHost::startInterpreter(const std::string& commandLine, Screen& screen, co
     interpreterLines.push_back(commandLine);
     typeAheadGiven.push_back(keys);
     now_ += commandDuration;
-    if (realInterpreter) {
-        ChildSession session;
-        session.directory = directory_;
-        return runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
-    }
-    return interpreter ? interpreter(interpreterProgram(), commandLine, screen) : 0;
+    if (realInterpreter) return runRealInterpreter(commandLine, screen, keys, directory_);
+    return interpreter ? interpreter(platformInterpreterProgram(), commandLine, screen) : 0;
 }
 
 KeyEvent character(char c) {

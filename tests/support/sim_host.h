@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     // Called at every present, with the virtual time.
     std::function<void(const Screen& screen, Instant now)> onPresent;
     std::string printed;  // what was sent to the printer
+    // The type-ahead the console gave back at its end, once it has ended.
+    std::optional<TypeAhead> keyboardGivenBack;
     bool printerAvailable = true;
 
     WallClock wallClock() override;
@@ -67,6 +70,7 @@ public:
     bool startPrinter() override { return printerAvailable; }
     void printerWrite(std::string_view bytes) override { printed += bytes; }
     void stopPrinter() override {}
+    void giveKeyboardBack(const TypeAhead& typeAhead) override { keyboardGivenBack = typeAhead; }
 
 private:
     WallClock start_;

@@ -1,11 +1,10 @@
 #include "support/temp_directory.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,9 +12,21 @@ namespace cadencer::testing {
 
 TempDirectory::TempDirectory() {
     previous_ = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "cadencer-test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A name no one else has taken, open to its owner alone, as mkdtemp makes
+    // it (which Windows lacks).
+    static std::mt19937 random{std::random_device{}()};
+    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0;; ++attempt) {
+        std::string name = "cadencer-test.";
+        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        if (std::filesystem::create_directory(path)) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            path_ = path.string();
+            break;
+        }
+        if (attempt > 100) throw std::runtime_error("no temporary directory could be made");
+    }
     std::filesystem::current_path(path_);
 }
 

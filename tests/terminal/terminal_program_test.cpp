@@ -237,6 +237,20 @@ TEST(TerminalRun, EscTypedWhileACommandRunsGoesToTheCommand) {
     EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994") << "the cycle went on to its end";
 }
 
+TEST(TerminalRun, CtrlZTypedToACommandIsInputAndNeverStopsIt) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg",
+              entryLines("03-01-1994", " 7 ", "Reads", "echo ready; read -r key; printf %s $key | od -An -tx1 > key.txt"));
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("ready "); }, 10s))
+        << "the command has started\n" << program.terminal().screenText();
+    program.type("\x1az\r");
+    EXPECT_EQ(program.waitForExit(10s), 0) << "a stopped command would hold the run\n" << program.terminal().screenText();
+    EXPECT_EQ(readFile("key.txt"), " 1a 7a\n");
+    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
+}
+
 TEST(TerminalRun, TwoRunsInOneDirectory) {
     TempDirectory directory;
     // The first run's job holds it in the cycle until the test lets it go.

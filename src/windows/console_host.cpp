@@ -1,0 +1,376 @@
+#include "windows/console_host.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "windows/directories.h"
+#include "windows/interpreter.h"
+#include "windows/wide_text.h"
+
+namespace cadencer {
+namespace {
+
+// Set by the console's control handler, which runs on a thread of its own;
+// read and cleared by the host on the program's thread.
+std::atomic<bool> breakRequested{false};
+std::atomic<bool> terminateRequested{false};
+std::atomic<bool> commandRunning{false};
+// Wakes a wait when the handler has set a request.
+HANDLE wakeEvent = nullptr;
+// Set once the host has given the console back, so that a closing console
+// does not end the process before that.
+HANDLE givenBackEvent = nullptr;
+
+// How long a wait sleeps at a time while keys typed ahead lie in the input
+// buffer, which keeps its handle signalled.
+constexpr DWORD typeAheadPollMilliseconds = 10;
+// How long a closing console waits for the host to give it back.
+constexpr DWORD closeGraceMilliseconds = 3000;
+
+// What a crash gives back of the console: the user's modes and cursor.
+HANDLE crashInput = INVALID_HANDLE_VALUE;
+HANDLE crashOutput = INVALID_HANDLE_VALUE;
+DWORD crashInputMode = 0;
+CONSOLE_CURSOR_INFO crashCursor{25, TRUE};
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+    if (crashInput != INVALID_HANDLE_VALUE) SetConsoleMode(crashInput, crashInputMode);
+    if (crashOutput != INVALID_HANDLE_VALUE) SetConsoleCursorInfo(crashOutput, &crashCursor);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+BOOL WINAPI onControl(DWORD type) {
+    switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        // While a command runs, Ctrl+C and Ctrl+Break are the command's.
+        if (!commandRunning) {
+            breakRequested = true;
+            SetEvent(wakeEvent);
+        }
+        return TRUE;
+    default:
+        terminateRequested = true;
+        SetEvent(wakeEvent);
+        WaitForSingleObject(givenBackEvent, closeGraceMilliseconds);
+        return TRUE;
+    }
+}
+
+KeyEvent eventOf(Key key, bool ctrl) {
+    KeyEvent event;
+    event.key = key;
+    event.held.ctrl = ctrl;
+    return event;
+}
+
+// Presses that can go on into the type-ahead; the shift and lock keys only
+// change the shift and lock state.
+bool mayBeTypedAhead(const KeyEvent& event) {
+    switch (event.key) {
+    case Key::Shift:
+    case Key::Ctrl:
+    case Key::Alt:
+    case Key::CapsLock:
+    case Key::NumLock:
+    case Key::ScrollLock:
+    case Key::Terminate:
+        return false;
+    default:
+        return !event.released;
+    }
+}
+
+std::size_t cellIndex(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));
+}
+
+}  // namespace
+
+ConsoleHost::ConsoleHost()
+    : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    GetConsoleMode(input_, &userInputMode_);
+    GetConsoleMode(output_, &userOutputMode_);
+    haveUserBuffer_ = GetConsoleScreenBufferInfo(output_, &userBuffer_) != 0;
+    if (!GetConsoleCursorInfo(output_, &userCursor_)) userCursor_ = CONSOLE_CURSOR_INFO{25, TRUE};
+    // A drive without a disk fails quietly instead of asking on the desktop.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+
+    wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    givenBackEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    breakRequested = false;
+    terminateRequested = false;
+    SetConsoleCtrlHandler(onControl, TRUE);
+    crashInput = input_;
+    crashOutput = output_;
+    crashInputMode = userInputMode_;
+    crashCursor = userCursor_;
+    previousCrashFilter_ = SetUnhandledExceptionFilter(onCrash);
+
+    makeScreen80By25();
+    useOwnModes();
+}
+
+ConsoleHost::~ConsoleHost() {
+    stopPrinter();
+    if (haveUserBuffer_) {
+        CONSOLE_SCREEN_BUFFER_INFO now{};
+        if (GetConsoleScreenBufferInfo(output_, &now) &&
+            (now.dwSize.X != userBuffer_.dwSize.X || now.dwSize.Y != userBuffer_.dwSize.Y)) {
+            const SHORT width = static_cast<SHORT>(userBuffer_.srWindow.Right - userBuffer_.srWindow.Left);
+            const SHORT height = static_cast<SHORT>(userBuffer_.srWindow.Bottom - userBuffer_.srWindow.Top);
+            SMALL_RECT tiny{0, 0, 0, 0};
+            SetConsoleWindowInfo(output_, TRUE, &tiny);
+            SetConsoleScreenBufferSize(output_, userBuffer_.dwSize);
+            // The window shows the top rows, where the program's screen is.
+            SMALL_RECT window{0, 0, width, height};
+            SetConsoleWindowInfo(output_, TRUE, &window);
+        }
+    }
+    SetConsoleCursorInfo(output_, &userCursor_);
+    SetConsoleMode(input_, userInputMode_);
+    SetConsoleMode(output_, userOutputMode_);
+    SetUnhandledExceptionFilter(previousCrashFilter_);
+    crashInput = crashOutput = INVALID_HANDLE_VALUE;
+    SetEvent(givenBackEvent);
+    SetConsoleCtrlHandler(onControl, FALSE);
+}
+
+void ConsoleHost::useOwnModes() {
+    // Ctrl+C reaches the control handler; no line editing, no echo, and no
+    // mouse selection that would hold the program's output.
+    SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+}
+
+void ConsoleHost::makeScreen80By25() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    const bool sized = info.dwSize.X == screenColumns && info.dwSize.Y == screenRows;
+    const bool placed = info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
+                        info.srWindow.Right == screenColumns - 1 && info.srWindow.Bottom == screenRows - 1;
+    if (!sized || !placed) {
+        // The window must fit the buffer at every step: shrink it first.
+        SMALL_RECT tiny{0, 0, 0, 0};
+        SetConsoleWindowInfo(output_, TRUE, &tiny);
+        SetConsoleScreenBufferSize(output_, COORD{screenColumns, screenRows});
+        SMALL_RECT window{0, 0, screenColumns - 1, screenRows - 1};
+        SetConsoleWindowInfo(output_, TRUE, &window);
+        GetConsoleScreenBufferInfo(output_, &info);
+        shownValid_ = false;
+    }
+    // A console that keeps its own size (a terminal's pseudo-console) shows
+    // the screen from the top left of its window.
+    const COORD origin{info.srWindow.Left, info.srWindow.Top};
+    if (origin.X != origin_.X || origin.Y != origin_.Y) shownValid_ = false;
+    origin_ = origin;
+}
+
+WallClock ConsoleHost::wallClock() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return WallClock{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+}
+
+Instant ConsoleHost::monotonicNow() {
+    return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void ConsoleHost::takeRequests() {
+    if (terminateRequested.exchange(false)) events_.push_back(eventOf(Key::Terminate, false));
+    if (breakRequested.exchange(false)) events_.push_back(eventOf(Key::ScrollLock, true));
+}
+
+// Reports the records that arrived since the last look; true when there were any.
+bool ConsoleHost::lookAtInput() {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &count)) return false;
+    if (count < seen_.size()) seen_.resize(count);  // read by someone else meanwhile
+    if (count == seen_.size()) return false;
+    std::vector<INPUT_RECORD> records(count);
+    DWORD got = 0;
+    if (!PeekConsoleInputW(input_, records.data(), count, &got)) return false;
+    const std::size_t before = seen_.size();
+    for (std::size_t i = before; i < got; ++i) {
+        SeenRecord seen;
+        if (records[i].EventType == KEY_EVENT) {
+            if (auto event = translator_.translate(records[i].Event.KeyEvent)) {
+                seen.typeAheadKey = mayBeTypedAhead(*event);
+                seen.bytes = event->bytes;
+                events_.push_back(std::move(*event));
+            }
+        }
+        seen_.push_back(std::move(seen));
+    }
+    return got > before;
+}
+
+std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
+    for (;;) {
+        takeRequests();
+        if (!events_.empty()) {
+            KeyEvent event = std::move(events_.front());
+            events_.pop_front();
+            return event;
+        }
+        if (lookAtInput()) continue;
+        const Instant now = monotonicNow();
+        if (now >= deadline) return std::nullopt;
+        DWORD timeout = INFINITE;
+        if (deadline != never) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+            timeout = static_cast<DWORD>(std::min<long long>(left, 24LL * 60 * 60 * 1000));
+        }
+        if (seen_.empty()) {
+            const HANDLE handles[2] = {wakeEvent, input_};
+            WaitForMultipleObjects(2, handles, FALSE, timeout);
+        } else {
+            WaitForSingleObject(wakeEvent, std::min(timeout, typeAheadPollMilliseconds));
+        }
+    }
+}
+
+void ConsoleHost::present(const Screen& screen) {
+    if (shownValid_ && lastScreen_ == &screen && screen.version() == lastVersion_) return;
+    CHAR_INFO row[screenColumns];
+    for (int r = 1; r <= screenRows; ++r) {
+        int first = 0;
+        int last = 0;
+        for (int c = 1; c <= screenColumns; ++c) {
+            const ConsoleCell cell = consoleCellOf(screen.cell(r, c));
+            ConsoleCell& shown = shown_[cellIndex(r, c)];
+            if (shownValid_ && cell == shown) continue;
+            shown = cell;
+            if (first == 0) first = c;
+            last = c;
+        }
+        if (first == 0) continue;
+        for (int c = first; c <= last; ++c) {
+            const ConsoleCell& cell = shown_[cellIndex(r, c)];
+            row[c - first].Char.UnicodeChar = cell.character;
+            row[c - first].Attributes = cell.attribute;
+        }
+        const SHORT top = static_cast<SHORT>(origin_.Y + r - 1);
+        SMALL_RECT rect{static_cast<SHORT>(origin_.X + first - 1), top, static_cast<SHORT>(origin_.X + last - 1), top};
+        WriteConsoleOutputW(output_, row, COORD{static_cast<SHORT>(last - first + 1), 1}, COORD{0, 0}, &rect);
+    }
+    shownValid_ = true;
+    showCursor(screen);
+    lastScreen_ = &screen;
+    lastVersion_ = screen.version();
+}
+
+void ConsoleHost::showCursor(const Screen& screen) {
+    // Past the end of the row the cursor shows in column 80.
+    const int row = screen.cursorRow();
+    const int column = std::min(screen.cursorColumn(), screenColumns);
+    if (row != shownCursorRow_ || column != shownCursorColumn_) {
+        SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + column - 1),
+                                                static_cast<SHORT>(origin_.Y + row - 1)});
+        shownCursorRow_ = row;
+        shownCursorColumn_ = column;
+    }
+    const int visible = screen.cursorVisible() ? 1 : 0;
+    if (visible != shownCursorVisible_) {
+        CONSOLE_CURSOR_INFO cursor{userCursor_.dwSize, visible ? TRUE : FALSE};
+        SetConsoleCursorInfo(output_, &cursor);
+        shownCursorVisible_ = visible;
+    }
+}
+
+// Leaves in the input buffer only the keys the console kept in its
+// type-ahead and what it has not looked at yet.
+void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
+    std::vector<INPUT_RECORD> records;
+    DWORD count = 0;
+    while (GetNumberOfConsoleInputEvents(input_, &count) && count > 0) {
+        const std::size_t at = records.size();
+        records.resize(at + count);
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input_, records.data() + at, count, &got)) got = 0;
+        records.resize(at + got);
+        if (got == 0) break;
+    }
+    const std::vector<INPUT_RECORD> kept = recordsToKeep(records, seen_, typeAhead);
+    seen_.clear();
+    DWORD written = 0;
+    if (!kept.empty()) WriteConsoleInputW(input_, kept.data(), static_cast<DWORD>(kept.size()), &written);
+}
+
+void ConsoleHost::giveKeyboardBack(const TypeAhead& typeAhead) { leaveOnlyTypeAhead(typeAhead); }
+
+// Copies what the command wrote into the console back into the model, and
+// the cursor from where the command left it.
+void ConsoleHost::takeBackScreen(Screen& screen) {
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(screenRows * screenColumns));
+    SMALL_RECT rect{origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + screenColumns - 1),
+                    static_cast<SHORT>(origin_.Y + screenRows - 1)};
+    if (ReadConsoleOutputW(output_, cells.data(), COORD{screenColumns, screenRows}, COORD{0, 0}, &rect)) {
+        // The cells read fill the array from its start, row by row of 80.
+        for (int r = 1; r <= rect.Bottom - rect.Top + 1; ++r) {
+            for (int c = 1; c <= rect.Right - rect.Left + 1; ++c) {
+                const CHAR_INFO& read = cells[cellIndex(r, c)];
+                const ConsoleCell now{read.Char.UnicodeChar, static_cast<std::uint16_t>(read.Attributes & 0xFF)};
+                ConsoleCell& shown = shown_[cellIndex(r, c)];
+                if (shownValid_ && now == shown) continue;
+                const Cell model = modelCellOf(now);
+                screen.setCell(r, c, model);
+                // What the console shows now stands for the model cell, so a
+                // colour the model cannot hold is not redrawn.
+                shown = consoleCellOf(model);
+            }
+        }
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(output_, &info)) {
+        const int row = std::clamp(info.dwCursorPosition.Y - origin_.Y + 1, 1, screenRows);
+        const int column = std::clamp(info.dwCursorPosition.X - origin_.X + 1, 1, screenColumns);
+        screen.moveCursor(row, column);
+    }
+    shownCursorRow_ = shownCursorColumn_ = 0;
+    shownCursorVisible_ = -1;
+}
+
+std::string ConsoleHost::currentDirectory() { return narrowOf(currentWindowsDirectory()); }
+
+bool ConsoleHost::changeDirectory(const std::string& path) { return changeWindowsDirectory(wideOf(path)); }
+
+bool ConsoleHost::selectDrive(char letter) { return selectWindowsDrive(static_cast<wchar_t>(letter)); }
+
+int ConsoleHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
+    leaveOnlyTypeAhead(keys);
+    // The command gets the console as the user set it up.
+    SetConsoleMode(input_, userInputMode_);
+    commandRunning = true;
+    const int error = startWindowsInterpreter(commandLine);
+    commandRunning = false;
+    breakRequested = false;
+    makeScreen80By25();
+    useOwnModes();
+    takeBackScreen(screen);
+    // What the command left unread stays in the buffer for the next one, as
+    // keys typed ahead; it ends no wait.
+    DWORD left = 0;
+    GetNumberOfConsoleInputEvents(input_, &left);
+    seen_.assign(left, SeenRecord{false, true, {}});
+    return error;
+}
+
+bool ConsoleHost::startPrinter() {
+    stopPrinter();
+    printer_ = CreateFileW(L"PRN", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    return printer_ != INVALID_HANDLE_VALUE;
+}
+
+void ConsoleHost::printerWrite(std::string_view bytes) {
+    if (printer_ == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(printer_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void ConsoleHost::stopPrinter() {
+    if (printer_ != INVALID_HANDLE_VALUE) CloseHandle(printer_);
+    printer_ = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace cadencer

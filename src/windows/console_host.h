@@ -1,0 +1,80 @@
+// The host on a Windows console: the screen model in the console's own
+// screen buffer at 80x25, key events read from its input buffer, Ctrl+C and
+// Ctrl+Break through the console's control handler, cmd.exe on the same
+// console, and the PRN device as printer. The user's buffer size, window,
+// modes and cursor are given back on every way out.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "console/host.h"
+#include "windows/cell_attributes.h"
+#include "windows/key_translation.h"
+#include "windows/type_ahead_records.h"
+
+namespace cadencer {
+
+class ConsoleHost final : public Host {
+public:
+    // Standard input and output must be the console.
+    ConsoleHost();
+    ~ConsoleHost() override;
+    ConsoleHost(const ConsoleHost&) = delete;
+    ConsoleHost& operator=(const ConsoleHost&) = delete;
+
+    WallClock wallClock() override;
+    Instant monotonicNow() override;
+    std::optional<KeyEvent> nextKey(Instant deadline) override;
+    void present(const Screen& screen) override;
+    std::string currentDirectory() override;
+    bool changeDirectory(const std::string& path) override;
+    bool selectDrive(char letter) override;
+    int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
+    bool startPrinter() override;
+    void printerWrite(std::string_view bytes) override;
+    void stopPrinter() override;
+    void giveKeyboardBack(const TypeAhead& typeAhead) override;
+
+private:
+    void takeRequests();
+    bool lookAtInput();
+    void leaveOnlyTypeAhead(const TypeAhead& typeAhead);
+    void takeBackScreen(Screen& screen);
+    void useOwnModes();
+    void makeScreen80By25();
+    void showCursor(const Screen& screen);
+
+    HANDLE input_;
+    HANDLE output_;
+    DWORD userInputMode_ = 0;
+    DWORD userOutputMode_ = 0;
+    CONSOLE_SCREEN_BUFFER_INFO userBuffer_{};
+    CONSOLE_CURSOR_INFO userCursor_{};
+    bool haveUserBuffer_ = false;
+
+    KeyTranslator translator_;
+    std::deque<KeyEvent> events_;
+    // The records at the front of the input buffer that were reported: keys
+    // stay in the buffer, so a command started later reads them.
+    std::vector<SeenRecord> seen_;
+
+    // Where the model's row 1, column 1 stands in the screen buffer.
+    COORD origin_{0, 0};
+    std::array<ConsoleCell, screenRows * screenColumns> shown_{};
+    bool shownValid_ = false;
+    const Screen* lastScreen_ = nullptr;
+    unsigned long lastVersion_ = 0;
+    int shownCursorRow_ = 0;
+    int shownCursorColumn_ = 0;
+    int shownCursorVisible_ = -1;
+
+    HANDLE printer_ = INVALID_HANDLE_VALUE;
+    LPTOP_LEVEL_EXCEPTION_FILTER previousCrashFilter_ = nullptr;
+};
+
+}  // namespace cadencer

@@ -1,0 +1,49 @@
+#include "windows/interpreter.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "console/error_numbers.h"
+#include "windows/wide_text.h"
+
+namespace cadencer {
+
+std::wstring windowsInterpreterProgram() {
+    std::vector<wchar_t> value(MAX_PATH + 1);
+    DWORD length = GetEnvironmentVariableW(L"COMSPEC", value.data(), static_cast<DWORD>(value.size()));
+    if (length >= value.size()) {
+        value.resize(length + 1);
+        length = GetEnvironmentVariableW(L"COMSPEC", value.data(), static_cast<DWORD>(value.size()));
+    }
+    if (length > 0 && length < value.size()) return std::wstring(value.data(), length);
+    wchar_t system[MAX_PATH + 1];
+    const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH + 1);
+    return std::wstring(system, systemLength <= MAX_PATH ? systemLength : 0) + L"\\cmd.exe";
+}
+
+std::wstring interpreterCommandLine(const std::wstring& program, const std::string& line) {
+    return L"\"" + program + L"\" /s /c \"" + wideOf(line) + L"\"";
+}
+
+int startWindowsInterpreter(const std::string& line) {
+    const std::wstring program = windowsInterpreterProgram();
+    std::wstring commandLine = interpreterCommandLine(program, line);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // No handle of ours is inherited: the directory lock stays the program's.
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        const DWORD error = GetLastError();
+        return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_COMMITMENT_LIMIT
+                   ? outOfMemory
+                   : illegalFunctionCall;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
+}  // namespace cadencer
