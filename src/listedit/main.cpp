@@ -1,5 +1,5 @@
-// listedit's entry point: the command line, the directory, then the editor
-// on the terminal or one of the plain modes.
+// listedit's entry point on a Linux terminal: what the program needs of the
+// system, then the program.
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "files/file_calls.h"
-#include "files/text_file.h"
-#include "console/run_error.h"
-#include "listedit/command_line.h"
 #include "listedit/editor.h"
-#include "listedit/saving.h"
+#include "listedit/program.h"
 #include "terminal/terminal_host.h"
 
 #ifndef CADENCER_VERSION
@@ -43,58 +40,23 @@ std::string currentDirectory() {
     return buffer.data();
 }
 
-int plainMode(cadencer::ListeditMode mode) {
-    std::optional<std::string> bytes;
-    try {
-        const cadencer::Directory here(cadencer::systemFileCalls(), ".");
-        bytes = cadencer::readChecklistBytes(cadencer::systemFileCalls(), here);
-    } catch (const cadencer::RunError& error) {
-        std::fprintf(stderr, "listedit: cadencer.cfg cannot be read (error %d)\n", error.number());
-        return 1;
-    }
-    const std::string* given = bytes ? &*bytes : nullptr;
-    const cadencer::PlainOutput output = mode == cadencer::ListeditMode::List
-                                             ? cadencer::listEntries(given, localToday())
-                                             : cadencer::checkEntries(given, localToday());
-    std::fputs(output.out.c_str(), stdout);
-    std::fputs(output.err.c_str(), stderr);
-    return output.status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    using cadencer::ListeditMode;
-    const cadencer::ListeditArguments arguments =
-        cadencer::parseListeditArguments(std::vector<std::string>(argv + 1, argv + argc));
-    switch (arguments.mode) {
-    case ListeditMode::Help:
-        std::fputs(cadencer::listeditHelp().c_str(), stdout);
-        return 0;
-    case ListeditMode::Version:
-        std::printf("listedit %s\n", CADENCER_VERSION);
-        return 0;
-    case ListeditMode::BadArgument:
-        std::fprintf(stderr, "listedit: %s; %s\n", arguments.error.c_str(), cadencer::listeditUsage);
-        return 2;
-    default:
-        break;
-    }
-    if (!arguments.directory.empty() && ::chdir(arguments.directory.c_str()) != 0) {
-        std::fprintf(stderr, "listedit: cannot use the directory '%s': %s\n", arguments.directory.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    if (arguments.mode != ListeditMode::Edit) return plainMode(arguments.mode);
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "listedit: the editor needs a terminal; --list and --check do not\n");
-        return 1;
-    }
-    try {
-        cadencer::TerminalHost host;
-        return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
-    } catch (const cadencer::RunError& error) {
-        std::fprintf(stderr, "listedit: error %d\n", error.number());
-        return 1;
-    }
+    const cadencer::ListeditPlatform platform{
+        .version = CADENCER_VERSION,
+        .screenName = "terminal",
+        .today = localToday,
+        .enterDirectory = [](const std::string& directory) -> std::optional<std::string> {
+            if (::chdir(directory.c_str()) == 0) return std::nullopt;
+            return std::string(std::strerror(errno));
+        },
+        .hasScreen = [] { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); },
+        .runEditor =
+            [] {
+                cadencer::TerminalHost host;
+                return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
+            },
+    };
+    return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);
 }

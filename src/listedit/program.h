@@ -1,0 +1,33 @@
+// listedit's program above the system it runs on: the command line, the
+// directory, the plain modes and the editor, each with its messages and
+// exit status.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calendar/day_number.h"
+
+namespace cadencer {
+
+// What listedit needs of the system it runs on.
+struct ListeditPlatform {
+    const char* version;
+    // "terminal" or "console", as the user knows it.
+    const char* screenName;
+    // Today's day number from the local date; the plain modes have no console to ask.
+    std::function<DayNumber()> today;
+    // Makes the directory current; none when it did, else the reason (which may be empty).
+    std::function<std::optional<std::string>(const std::string&)> enterDirectory;
+    // Whether standard input and output are the screen the editor needs.
+    std::function<bool()> hasScreen;
+    // Runs the editor on this system's host in the current directory.
+    std::function<int()> runEditor;
+};
+
+// `arguments` without the program name; returns the exit status.
+int runListedit(const std::vector<std::string>& arguments, const ListeditPlatform& platform);
+
+}  // namespace cadencer
