@@ -146,7 +146,9 @@ TerminalHost::TerminalHost() : encoding_(localeEncoding()) {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
 
-    ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK);
+    // Without the pipe (no descriptor left) a signal is still acted upon,
+    // only at the next key press or deadline instead of at once.
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     stack_t stack{};
     stack.ss_sp = fatalStack;
     stack.ss_size = sizeof fatalStack;
