@@ -18,20 +18,6 @@ constexpr Instant tickLength{std::chrono::nanoseconds(54'925'493)};
 // The pause between "*Break*" and waiting for the key that ends the program.
 constexpr Instant breakMoment{std::chrono::milliseconds(500)};
 
-bool isShiftOrLockKey(Key key) {
-    switch (key) {
-    case Key::Shift:
-    case Key::Ctrl:
-    case Key::Alt:
-    case Key::CapsLock:
-    case Key::NumLock:
-    case Key::ScrollLock:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A key that releases a Pause hold.
 bool isResumingKey(const KeyEvent& event) {
     return !event.released && event.key != Key::Terminate && event.key != Key::Insert &&

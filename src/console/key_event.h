@@ -43,4 +43,20 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
+// Shift, Ctrl, Alt and the lock keys: pressed alone they only change the
+// shift and lock state and put nothing into the type-ahead.
+constexpr bool isShiftOrLockKey(Key key) {
+    switch (key) {
+    case Key::Shift:
+    case Key::Ctrl:
+    case Key::Alt:
+    case Key::CapsLock:
+    case Key::NumLock:
+    case Key::ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace cadencer

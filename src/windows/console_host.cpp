@@ -68,18 +68,7 @@ KeyEvent eventOf(Key key, bool ctrl) {
 // Presses that can go on into the type-ahead; the shift and lock keys only
 // change the shift and lock state.
 bool mayBeTypedAhead(const KeyEvent& event) {
-    switch (event.key) {
-    case Key::Shift:
-    case Key::Ctrl:
-    case Key::Alt:
-    case Key::CapsLock:
-    case Key::NumLock:
-    case Key::ScrollLock:
-    case Key::Terminate:
-        return false;
-    default:
-        return !event.released;
-    }
+    return !event.released && event.key != Key::Terminate && !isShiftOrLockKey(event.key);
 }
 
 std::size_t cellIndex(int row, int column) {
