@@ -222,33 +222,33 @@ TEST(TerminalRun, AnEmptyChecklistShowsError62) {
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
 
-TEST(TerminalRun, EscTypedWhileACommandRunsGoesToTheCommand) {
-    TempDirectory directory;
-    writeFile("cadencer.cfg",
-              entryLines("03-01-1994", " 7 ", "Reads", "echo ready; read -r key; printf %s $key | od -An -tx1 > key.txt"));
-    PtyProgram program(fastRun(directory.path()));
-    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
-    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("ready "); }, 10s))
-        << "the command has started\n" << program.terminal().screenText();
-    program.type("\x1b\r");
-    EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
-    EXPECT_EQ(readFile("key.txt"), " 1b\n");
-    EXPECT_EQ(program.terminal().screenText().find("Termination"), std::string::npos);
-    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994") << "the cycle went on to its end";
-}
-
-TEST(TerminalRun, CtrlZTypedToACommandIsInputAndNeverStopsIt) {
-    TempDirectory directory;
-    writeFile("cadencer.cfg",
-              entryLines("03-01-1994", " 7 ", "Reads", "echo ready; read -r key; printf %s $key | od -An -tx1 > key.txt"));
-    PtyProgram program(fastRun(directory.path()));
-    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
-    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("ready "); }, 10s))
-        << "the command has started\n" << program.terminal().screenText();
-    program.type("\x1az\r");
-    EXPECT_EQ(program.waitForExit(10s), 0) << "a stopped command would hold the run\n" << program.terminal().screenText();
-    EXPECT_EQ(readFile("key.txt"), " 1a 7a\n");
-    EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
+// Keys typed while a command runs are its own: Esc fires no trap, and
+// Ctrl+Z stops nothing (no job control could resume it).
+TEST(TerminalRun, KeysTypedWhileACommandRunsReachItAsTheyAre) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string read;
+    } cases[] = {
+        {"Esc", "\x1b\r", " 1b\n"},
+        {"Ctrl+Z", "\x1az\r", " 1a 7a\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Reads",
+                                             "echo ready; read -r key; printf %s $key | od -An -tx1 > key.txt"));
+        PtyProgram program(fastRun(directory.path()));
+        ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+        ASSERT_TRUE(
+            program.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("ready "); }, 10s))
+            << "the command has started\n" << program.terminal().screenText();
+        program.type(c.keys);
+        EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+        EXPECT_EQ(readFile("key.txt"), c.read);
+        EXPECT_EQ(program.terminal().screenText().find("Termination"), std::string::npos);
+        EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994") << "the cycle went on to its end";
+    }
 }
 
 TEST(TerminalRun, TwoRunsInOneDirectory) {
