@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "posix/system_errors.h"
+#include "terminal/write_all.h"
 
 namespace cadencer {
 namespace {
@@ -30,18 +31,10 @@ constexpr auto endPollInterval = std::chrono::milliseconds(50);
 
 int startFailure(int errnoValue) { return errorNumberOf(errnoValue, Failing::StartInterpreter); }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+// A plain record as its bytes, for the pipes between the processes.
+template <typename Record>
+void writeRecord(int fd, const Record& record) {
+    writeAll(fd, std::string_view(reinterpret_cast<const char*>(&record), sizeof record));
 }
 
 // Reads up to `size` bytes, until end of file; returns how many came.
@@ -117,14 +110,14 @@ void awaitTypeAhead(std::size_t length) {
     ::unsetenv("COLUMNS");
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
         const int failure = errno;
-        writeAll(failureFd, &failure, sizeof failure);
+        writeRecord(failureFd, failure);
         ::_exit(127);
     }
     std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>("-c"),
                                  const_cast<char*>(commandLine.c_str()), nullptr};
     ::execvp(program.c_str(), arguments.data());
     const int failure = errno;
-    writeAll(failureFd, &failure, sizeof failure);
+    writeRecord(failureFd, failure);
     ::_exit(127);
 }
 
@@ -149,7 +142,7 @@ void awaitTypeAhead(std::size_t length) {
     int failurePipe[2];
     if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
         report.failure = errno;
-        writeAll(3, &report, sizeof report);
+        writeRecord(3, report);
         ::_exit(127);
     }
     const pid_t interpreter = ::fork();
@@ -168,7 +161,7 @@ void awaitTypeAhead(std::size_t length) {
         report.interpreter = interpreter;
     }
     ::close(failurePipe[0]);
-    writeAll(3, &report, sizeof report);
+    writeRecord(3, report);
     ::close(3);
     if (interpreter > 0) waitFor(interpreter, 0);
     // The foreground back to this group, whose only member ends now.
@@ -217,7 +210,7 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
     pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, starter_, 0));
     if (pidFd_ >= 0) ::fcntl(pidFd_, F_SETFD, FD_CLOEXEC);
 
-    writeAll(master_, typeAhead.data(), typeAhead.size());
+    writeAll(master_, typeAhead);
     StartReport report;
     const bool reported = readAll(reportPipe[0], &report, sizeof report) == sizeof report;
     ::close(reportPipe[0]);

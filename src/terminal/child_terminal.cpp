@@ -16,6 +16,7 @@
 #include "terminal/child_process.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_charset.h"
+#include "terminal/write_all.h"
 
 namespace cadencer {
 namespace {
@@ -32,17 +33,6 @@ constexpr auto drainQuiet = std::chrono::milliseconds(50);
 constexpr auto drainLongest = std::chrono::milliseconds(500);
 // A command that must end gets each of SIGHUP and SIGTERM this long before the next.
 constexpr auto endGrace = std::chrono::milliseconds(1000);
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 // The emulator of the child's terminal, holding the screen model while the
 // child runs. libvterm's state layer parses the output; the cells are kept

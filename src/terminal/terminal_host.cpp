@@ -19,6 +19,7 @@
 #include "terminal/child_terminal.h"
 #include "terminal/interpreter.h"
 #include "terminal/terminal_charset.h"
+#include "terminal/write_all.h"
 
 extern char** environ;
 
@@ -179,17 +180,7 @@ TerminalHost::~TerminalHost() {
     wakePipe[0] = wakePipe[1] = -1;
 }
 
-void TerminalHost::send(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // a terminal that hung up takes nothing more
-        }
-        bytesWritten_ += static_cast<unsigned long long>(written);
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
+void TerminalHost::send(std::string_view bytes) { bytesWritten_ += writeAll(STDOUT_FILENO, bytes); }
 
 void TerminalHost::readTerminalSize() {
     winsize size{};
@@ -367,7 +358,7 @@ bool TerminalHost::startPrinter() {
 
 void TerminalHost::printerWrite(std::string_view bytes) {
     if (printerFd_ < 0) return;
-    [[maybe_unused]] ssize_t ignored = ::write(printerFd_, bytes.data(), bytes.size());
+    writeAll(printerFd_, bytes);  // a spooler that went away takes nothing more
 }
 
 void TerminalHost::stopPrinter() {
