@@ -77,6 +77,11 @@ std::size_t cellIndex(int row, int column) {
 
 }  // namespace
 
+bool isConsole(DWORD standardHandle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
+}
+
 ConsoleHost::ConsoleHost()
     : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
     GetConsoleMode(input_, &userInputMode_);

@@ -19,6 +19,9 @@
 
 namespace cadencer {
 
+// Whether a standard handle (STD_INPUT_HANDLE, STD_OUTPUT_HANDLE) is the console.
+bool isConsole(DWORD standardHandle);
+
 class ConsoleHost final : public Host {
 public:
     // Standard input and output must be the console.

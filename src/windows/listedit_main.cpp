@@ -29,11 +29,6 @@ cadencer::DayNumber localToday() {
     return cadencer::dayNumberOf(text);
 }
 
-bool isConsole(DWORD which) {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +40,7 @@ int main(int argc, char** argv) {
             if (SetCurrentDirectoryW(cadencer::wideOf(directory).c_str())) return std::nullopt;
             return std::string();
         },
-        .hasScreen = [] { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); },
+        .hasScreen = [] { return cadencer::isConsole(STD_INPUT_HANDLE) && cadencer::isConsole(STD_OUTPUT_HANDLE); },
         .runEditor =
             [] {
                 cadencer::ConsoleHost host;

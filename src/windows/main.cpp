@@ -11,15 +11,6 @@
 #define CADENCER_VERSION "unknown"
 #endif
 
-namespace {
-
-bool isConsole(DWORD which) {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const cadencer::CadencerPlatform platform{
         .version = CADENCER_VERSION,
@@ -27,7 +18,7 @@ int main(int argc, char** argv) {
         .keysHelp = "Ctrl+Break or Ctrl+C is Break, Pause holds the run, Ctrl+PrtSc turns echo to\n"
                     "the printer on or off.",
         .formatHelp = "See the README for the checklist format.",
-        .hasScreen = [] { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); },
+        .hasScreen = [] { return cadencer::isConsole(STD_INPUT_HANDLE) && cadencer::isConsole(STD_OUTPUT_HANDLE); },
         .run =
             [] {
                 cadencer::ConsoleHost host;
