@@ -33,13 +33,6 @@ void appendNumber(std::string& out, int number) { out += std::to_string(number);
 
 }  // namespace
 
-std::string sgrOf(int foreground, int background) {
-    std::string sgr = "0";
-    if (foreground >= 16) sgr += ";5";  // blink
-    sgr += ';' + foregroundParameter(foreground) + ';' + backgroundParameter(background);
-    return sgr;
-}
-
 void ScreenRenderer::setTerminalSize(int rows, int columns) {
     if (rows != terminalRows_ || columns != terminalColumns_) valid_ = false;
     terminalRows_ = rows;

@@ -57,7 +57,4 @@ private:
     int modelCursorColumn_ = 1;
 };
 
-// The SGR parameters of a cell's colours, as "0;..".
-std::string sgrOf(int foreground, int background);
-
 }  // namespace cadencer
