@@ -1,11 +1,15 @@
-# cpack -G ZIP in the Windows build: cadencer.exe, listedit.exe, the README
-# and an example checklist, at the top of one folder.
+# cpack -G ZIP in the Windows build: cadencer.exe and listedit.exe stripped,
+# README.txt for Windows users, the licence and the example checklist, at the
+# top of one folder. The texts get CR LF line ends, as Notepad expects.
 install(TARGETS cadencer listedit RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/package/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/package/README.txt ${PROJECT_BINARY_DIR}/package/LICENSE.txt DESTINATION .)
 install(FILES examples/windows/cadencer.cfg DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME cadencer)
 set(CPACK_PACKAGE_FILE_NAME cadencer-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calendar/day_number.h"
-#include "console/run_error.h"
+#include "text/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string date(reinterpret_cast<const char*>(data), size < 10 ? size : 10);

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "checklist/entry_io.h"
-#include "checklist/field_reader.h"
-#include "checklist/field_writer.h"
-#include "checklist/number_value.h"
-#include "console/number_text.h"
+#include "text/field_reader.h"
+#include "text/field_writer.h"
+#include "text/number_text.h"
+#include "text/number_value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < sizeof(float)) return 0;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "checklist/field_reader.h"
-#include "console/run_error.h"
+#include "text/field_reader.h"
+#include "text/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "checklist/entry_io.h"
-#include "checklist/field_writer.h"
 #include "listedit/file_check.h"
+#include "text/field_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "checklist/number_value.h"
-#include "console/number_text.h"
-#include "console/run_error.h"
+#include "text/number_text.h"
+#include "text/number_value.h"
+#include "text/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,29 +1,27 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs each for the given number of seconds (30 by default).
+# Builds the libFuzzer targets of fuzz/ (CADENCER_FUZZ: clang, with
+# AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz and runs
+# each for the given number of seconds (30 by default). Each keeps its corpus
+# in build-fuzz/corpus-NAME; an input that makes one fail is written to
+# build-fuzz/artifacts/ and the script fails. A find belongs in the tests of
+# the code it broke, as a case of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 bash "$here/tools/setup.sh"
 out="$here/build-fuzz"
-mkdir -p "$out"
-sources=(
-  src/checklist/field_reader.cpp src/checklist/number_value.cpp src/checklist/checklist_entry.cpp
-  src/checklist/entry_io.cpp src/checklist/field_writer.cpp src/calendar/day_number.cpp
-  src/console/console.cpp src/console/esc_trap.cpp src/console/glyphs.cpp src/console/number_text.cpp
-  src/console/screen.cpp src/console/command_line.cpp src/files/text_file.cpp src/posix/posix_file_calls.cpp
-  src/posix/system_errors.cpp src/terminal/key_decoder.cpp
-  src/launcher/home_directory.cpp src/listedit/file_check.cpp src/listedit/field_rules.cpp
-)
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I "$here/src")
-for target in field_reader number_value day_number entry_round_trip key_decoder file_check; do
-  (cd "$here" && clang++ "${flags[@]}" "fuzz/${target}_fuzz.cpp" "${sources[@]}" -o "$out/${target}_fuzz")
-done
-for target in field_reader number_value day_number entry_round_trip key_decoder file_check; do
-  corpus="$out/corpus-$target"
+bash "$here/tools/build.sh" build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+  -DCADENCER_FUZZ=ON -DCADENCER_TESTS=OFF -DCADENCER_WERROR=ON
+mkdir -p "$out/artifacts"
+for source in "$here"/fuzz/*_fuzz.cpp; do
+  target=$(basename "$source" .cpp)
+  corpus="$out/corpus-${target%_fuzz}"
   mkdir -p "$corpus"
-  echo "== $target: $seconds s"
-  "$out/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 |
-    grep -E "^(stat::number_of_executed_units|stat::new_units_added|Done|==.*ERROR|SUMMARY)" || true
-  test "${PIPESTATUS[0]}" -eq 0
+  echo "== ${target%_fuzz}: $seconds s"
+  status=0
+  "$out/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$corpus" \
+    >"$out/$target.log" 2>&1 || status=$?
+  grep -E "^(stat::number_of_executed_units|stat::new_units_added|Done|==.*ERROR|SUMMARY|artifact_prefix|Test unit written)" \
+    "$out/$target.log" || true
+  [ "$status" -eq 0 ] || { echo "fuzz: $target failed; its log is $out/$target.log" >&2; exit 1; }
 done

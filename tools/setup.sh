@@ -1,39 +1,81 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing, the demo and the
-# benchmarks use, where any is missing. apt-get runs as root, or through
-# sudo for an ordinary user; without either it says what to install.
-# With --windows it also installs the cross compiler and Wine that
-# tools/test-windows.sh needs.
+# Installs the Debian packages that the project's scripts use, where any is
+# missing:
+#   setup.sh               all but Windows: building, the tests, the fuzzers,
+#                          the benchmarks, the Debian package (tools/test.sh)
+#   setup.sh --build-only  building and running the program (tools/demo.sh)
+#   setup.sh --package     building the Debian package and checking it
+#                          (tools/package-check.sh)
+#   setup.sh --windows     all, and the cross compiler and Wine that
+#                          tools/test-windows.sh needs
+# apt-get runs as root, or through sudo for a user sudo lets run it. Where
+# neither can be, it prints the lines for root to run, says why, and fails.
 set -euo pipefail
 
+# One group a line; the first is what building the program needs.
+build=(
+  build-essential cmake pkg-config libvterm-dev               # the program and listedit
+  libncurses-dev                                              # terminfo (libtinfo)
+)
+package=(
+  debhelper dpkg-dev lintian file                             # the Debian package and its checks
+  libgtest-dev faketime                                       # its build's tests, and its smoke test
+)
 packages=(
-  build-essential cmake pkg-config libvterm-dev libgtest-dev  # the build
+  libgtest-dev                                                # the tests
   clang libclang-rt-dev                                       # the fuzzers, the sanitizer build
   faketime                                                    # fixed dates in the end-to-end tests
   groff-base mandoc man-db                                    # the man page's checks
-  dpkg-dev file lintian                                       # the Debian package and its checks
   bc                                                          # the benchmarks' arithmetic
   tmux screen locales                                         # real terminals and an 8-bit locale in the tests
   dialog                                                      # the benchmarks' comparisons
 )
-if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)               # cadencer.exe and its tests under Wine
-fi
+windows=(
+  g++-mingw-w64-x86-64-posix wine64                           # cadencer.exe and its tests under Wine
+)
+case ${1:-} in
+--build-only) wanted=("${build[@]}") ;;
+--package) wanted=("${build[@]}" "${package[@]}") ;;
+--windows) wanted=("${build[@]}" "${package[@]}" "${packages[@]}" "${windows[@]}") ;;
+'') wanted=("${build[@]}" "${package[@]}" "${packages[@]}") ;;
+*)
+  echo "usage: setup.sh [--build-only | --package | --windows]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+for name in "${wanted[@]}"; do
+  [ "$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null)" = "install ok installed" ] && continue
+  case " ${missing[*]} " in *" $name "*) ;; *) missing+=("$name") ;; esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# What root runs, printed as it would be typed when this user cannot run it.
+install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+for_root() {
+  echo "setup: missing Debian packages: ${missing[*]}" >&2
+  echo "setup: cannot install them: $1. As root, run:" >&2
+  echo "  apt-get update" >&2
+  echo "  ${install[*]}" >&2
+  echo "setup: then run this again." >&2
+  exit 1
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
-elif command -v sudo >/dev/null 2>&1; then
+  echo "setup: installing ${missing[*]}" >&2
+elif ! command -v sudo >/dev/null 2>&1; then
+  for_root "this user is not root and sudo is not installed"
+elif sudo -n true 2>/dev/null; then
   sudo=(sudo)
+  echo "setup: installing with sudo: ${missing[*]}" >&2
+elif [ -t 0 ]; then
+  sudo=(sudo)
+  echo "setup: sudo may ask for your password, to install: ${missing[*]}" >&2
+  sudo -v || for_root "sudo did not let this user run apt-get"
 else
-  echo "setup: missing Debian packages; as root run: apt-get install ${missing[*]}" >&2
-  exit 1
+  for_root "sudo wants a password (or does not allow this user) and there is no terminal to ask on"
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"

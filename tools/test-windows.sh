@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/setup.sh" --windows
-bash "$here/tools/build-windows.sh" build-windows
+bash "$here/tools/build-windows.sh" build-windows -DCADENCER_WERROR=ON
 (cd "$here/build-windows" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 # The Linux build takes the Windows tests for this run only, so that
 # tools/test.sh afterwards runs what it always runs.

@@ -1,15 +1,15 @@
 #include "calendar/day_number.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "checklist/checklist_entry.h"
-#include "checklist/number_value.h"
 #include "console/console.h"
-#include "console/error_numbers.h"
-#include "console/run_error.h"
+#include "text/error_numbers.h"
+#include "text/number_value.h"
+#include "text/run_error.h"
+#include "text/rounding.h"
 
 namespace cadencer {
 namespace {
@@ -29,7 +29,7 @@ float fieldValue(std::string_view date, std::size_t first, std::size_t length) {
 }
 
 std::int32_t wholeYear(float year) {
-    const double rounded = std::nearbyint(static_cast<double>(year));
+    const double rounded = nearestWhole(static_cast<double>(year));
     if (rounded < INT32_MIN || rounded > INT32_MAX) throw RunError(overflow);
     return static_cast<std::int32_t>(rounded);
 }
@@ -39,7 +39,7 @@ std::int32_t wholeYear(float year) {
 DayNumber dayNumberOf(std::string_view date, CalendarValues& values) {
     const float year = fieldValue(date, 6, 4);
     const float yearBefore = year - 1.0f;
-    values.yearPart = static_cast<float>(std::floor(static_cast<double>(yearBefore) / 4.0 * 1461.0) + 366.0);
+    values.yearPart = static_cast<float>(wholeBelow(static_cast<double>(yearBefore) / 4.0 * 1461.0) + 366.0);
 
     const float month = fieldValue(date, 0, 2);
     const std::size_t start = wholeYear(year) % 4 > 0 ? 0 : leapTableStart;

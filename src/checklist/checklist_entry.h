@@ -7,14 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text_width.h"
+
 namespace cadencer {
 
 constexpr std::size_t dateWidth = 10;
 constexpr std::size_t lineWidth = 80;
 constexpr std::size_t maxEntries = 10;
 
-// A text of exactly `width` characters: cut, or padded with blanks on the right.
-std::string fixedText(std::string_view value, std::size_t width);
+// The fixed texts are cut and padded by text/text_width.h's rule: the
+// texts of 80 fill one screen row.
 
 struct ChecklistEntry {
     std::string lastRun = std::string(dateWidth, ' ');  // mm-dd-yyyy, or blanks

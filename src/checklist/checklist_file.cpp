@@ -1,12 +1,10 @@
 #include "checklist/checklist_file.h"
 
-#include <cmath>
-
 #include "checklist/entry_io.h"
-#include "checklist/field_reader.h"
-#include "checklist/field_writer.h"
 #include "console/console.h"
 #include "files/text_file.h"
+#include "text/field_reader.h"
+#include "text/field_writer.h"
 
 namespace cadencer {
 
@@ -14,7 +12,7 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
                           float& lineCount, float& entryCount) {
     const FileContent content = readWholeFile(calls, directory, checklistFileName);
     // Far more than ten entries hold: counting it would only take long.
-    if (!content.complete) return LoadOutcome::TooManyEntries;
+    if (!content.complete) return LoadOutcome::TooLong;
     const std::string& bytes = content.bytes;
 
     FieldReader counter(bytes);
@@ -26,13 +24,15 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
     } while (!counter.atEnd());
     entryCount = lineCount / 6;
 
-    if (std::fmod(lineCount, 6.0f) > 0) return LoadOutcome::NotSixLinesPerEntry;
+    // The count is a whole number, and one that a float holds exactly: adding
+    // one would stop changing it only at 2^24 lines, far beyond a whole file.
+    if (static_cast<long>(lineCount) % 6 > 0) return LoadOutcome::NotSixLinesPerEntry;
     if (entryCount > static_cast<float>(maxEntries)) return LoadOutcome::TooManyEntries;
 
     checklist.assign(static_cast<std::size_t>(entryCount), ChecklistEntry{});
     FieldReader reader(bytes);
     for (ChecklistEntry& entry : checklist) {
-        entry = readEntry(reader);
+        entry = readEntry(reader, console.characterSet());
         console.pollEvents();
     }
     return LoadOutcome::Loaded;
@@ -41,7 +41,7 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
 void saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist) {
     Console::InterruptHold hold(console);
     FieldWriter writer;
-    for (const ChecklistEntry& entry : checklist) writeEntry(writer, entry);
+    for (const ChecklistEntry& entry : checklist) writeEntry(writer, entry, console.characterSet());
     replaceFile(calls, directory, checklistFileName, writer.bytes());
 }
 

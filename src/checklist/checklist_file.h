@@ -17,11 +17,11 @@ enum class LoadOutcome {
     Loaded,
     NotSixLinesPerEntry,  // the field count is not a multiple of six
     TooManyEntries,       // more than maxEntries entries
+    TooLong,              // longer than any checklist can be: too many entries at once
 };
 
 // Counts the fields of the file in the directory, checks the count, then
-// reads the entries. A file longer than any checklist can be is too many
-// entries at once. On any outcome but Loaded nothing is read into the
+// reads the entries. On any outcome but Loaded nothing is read into the
 // checklist. Failures to open or read are raised as error numbers.
 LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
                           float& lineCount, float& entryCount);

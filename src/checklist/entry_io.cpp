@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "checklist/field_reader.h"
-#include "checklist/field_writer.h"
+#include "text/field_reader.h"
+#include "text/field_writer.h"
 
 namespace cadencer {
 namespace {
@@ -18,9 +18,9 @@ std::string quotable(std::string text) {
 // reads back instead, so that a command keeps its meaning; only a text that
 // neither form carries has its double quotes turned into single ones, which
 // still reads back as one field.
-void writeTextLine(FieldWriter& writer, const std::string& line) {
-    const std::string text = fixedText(line, lineWidth);
-    const auto form = formThatReadsBack(text, FieldForm::Quoted, lineWidth);
+void writeTextLine(FieldWriter& writer, const std::string& line, CharacterSet set) {
+    const std::string text = fixedText(line, lineWidth, set);
+    const auto form = formThatReadsBack(text, FieldForm::Quoted, lineWidth, set);
     if (form == FieldForm::Unquoted) {
         writer.writeText(text);
     } else if (form == FieldForm::Quoted) {
@@ -42,20 +42,20 @@ std::string writableDate(std::string date) {
 
 }  // namespace
 
-ChecklistEntry readEntry(FieldReader& reader) {
+ChecklistEntry readEntry(FieldReader& reader, CharacterSet set) {
     ChecklistEntry entry;
-    entry.lastRun = fixedText(reader.readText(), dateWidth);
+    entry.lastRun = fixedText(reader.readText(), dateWidth, set);
     entry.intervalDays = reader.readNumber();
-    for (std::string& line : entry.screenLines) line = fixedText(reader.readText(), lineWidth);
-    entry.command = fixedText(reader.readText(), lineWidth);
+    for (std::string& line : entry.screenLines) line = fixedText(reader.readText(), lineWidth, set);
+    entry.command = fixedText(reader.readText(), lineWidth, set);
     return entry;
 }
 
-void writeEntry(FieldWriter& writer, const ChecklistEntry& entry) {
-    writer.writeText(writableDate(fixedText(entry.lastRun, dateWidth)));
+void writeEntry(FieldWriter& writer, const ChecklistEntry& entry, CharacterSet set) {
+    writer.writeText(writableDate(fixedText(entry.lastRun, dateWidth, set)));
     writer.writeNumber(entry.intervalDays);
-    for (const std::string& line : entry.screenLines) writeTextLine(writer, line);
-    writeTextLine(writer, entry.command);
+    for (const std::string& line : entry.screenLines) writeTextLine(writer, line, set);
+    writeTextLine(writer, entry.command, set);
 }
 
 }  // namespace cadencer

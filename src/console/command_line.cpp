@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "checklist/field_writer.h"
-#include "console/error_numbers.h"
 #include "console/glyphs.h"
-#include "console/run_error.h"
 #include "files/text_file.h"
+#include "text/error_numbers.h"
+#include "text/field_writer.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -35,7 +35,8 @@ bool startsWithCd(std::string_view line) {
 
 class LineCarrier {
 public:
-    LineCarrier(Host& host, FileCalls& files, Screen& screen) : host_(host), files_(files), screen_(screen) {}
+    LineCarrier(Host& host, FileCalls& files, Screen& screen, std::optional<RunError>* notWritten)
+        : host_(host), files_(files), screen_(screen), notWritten_(notWritten) {}
 
     void selectDrive(std::string_view line) {
         // Any other two characters name no drive and change nothing.
@@ -51,19 +52,21 @@ public:
         try {
             const Directory here(files_, directory.empty() ? "." : directory);
             replaceFile(files_, here, name, directoryRecordOf(directory), Replacing::Name);
-        } catch (const RunError&) {
+        } catch (const RunError& error) {
             say("Cannot write " + name);
+            if (notWritten_ != nullptr) notWritten_->emplace(error);
         }
     }
 
     bool changeDirectory(const std::string& path) { return host_.changeDirectory(path); }
 
-    void say(const std::string& text) { screen_.print(decodeText(text, host_.textEncoding()), true); }
+    void say(const std::string& text) { screen_.print(decodeText(text, host_.textEncoding()), LineBreak::Yes); }
 
 private:
     Host& host_;
     FileCalls& files_;
     Screen& screen_;
+    std::optional<RunError>* notWritten_;
 };
 
 // A "cd" line of a checklist command: true when carried out here. A line
@@ -117,8 +120,9 @@ std::string directoryRecordOf(const std::string& directory) {
 }
 
 int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& host, FileCalls& files,
-                        Screen& screen, TypeAhead& typeAhead) {
-    LineCarrier carrier(host, files, screen);
+                        Screen& screen, TypeAhead& typeAhead, std::optional<RunError>* notWritten,
+                        std::optional<InterpreterRun>* started) {
+    LineCarrier carrier(host, files, screen, notWritten);
     const std::string_view line = commandLine;
     const std::string_view argument = trimmed(line.substr(std::min<std::size_t>(2, line.size())));
     if (kind == LineKind::DriveSelection && !line.empty()) {
@@ -144,9 +148,12 @@ int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& hos
         }
         if (startsWithCd(line) && carryOutCommandCd(line.substr(2), carrier)) return 0;
     }
-    if (commandLine.size() > longestInterpretedLine) return illegalFunctionCall;
+    // Counted as the checklist's texts are, so that a command of 80 columns always fits.
+    if (textWidth(commandLine, host.textEncoding().characterSet()) > longestInterpretedLine) return illegalFunctionCall;
     const TypeAhead keys = std::exchange(typeAhead, TypeAhead{});
-    return host.startInterpreter(commandLine, screen, keys);
+    const InterpreterRun run = host.startInterpreter(commandLine, screen, keys);
+    if (started != nullptr) *started = run;
+    return run.error;
 }
 
 }  // namespace cadencer

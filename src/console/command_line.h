@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "console/host.h"
 #include "console/screen.h"
 #include "files/file_calls.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 
@@ -23,15 +25,20 @@ enum class LineKind {
     DirectoryRecord,  // "cd > " and a file, which receives the current directory
 };
 
-// Longest line that may start the interpreter: its command tail's limit.
+// Longest line that may start the interpreter: its command tail's limit, in
+// columns as text/text_width.h counts them.
 constexpr std::size_t longestInterpretedLine = 124;
 
 // Carries out one command line; returns 0 or the error number of a failure
 // to start the interpreter (5 for a line too long for it). Only a line that
 // starts the interpreter takes the type-ahead; the others leave it for the
-// command that follows.
+// command that follows. A "cd >" line that cannot write its file says so on
+// the screen, as an interpreter would, and leaves the failure in `notWritten`.
+// When the line started the interpreter, `started` (where given) learns how
+// its command ended.
 int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& host, FileCalls& files,
-                        Screen& screen, TypeAhead& typeAhead);
+                        Screen& screen, TypeAhead& typeAhead, std::optional<RunError>* notWritten = nullptr,
+                        std::optional<InterpreterRun>* started = nullptr);
 
 // The line "cd > name" writes: the directory as one field that reads back
 // whole, then CR LF.

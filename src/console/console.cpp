@@ -1,14 +1,18 @@
+// Holds the step boundary's state machine: Break, Pause, printer echo and
+// termination are requests recorded as keys and signals arrive and acted
+// on only at the next boundary or inside a wait; Break ends in its two
+// messages and a last wait, Pause in a hold that only a key releases.
 #include "console/console.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "console/command_output.h"
 #include "console/glyphs.h"
-#include "console/error_numbers.h"
-#include "console/number_text.h"
-#include "console/run_error.h"
+#include "text/date_text.h"
+#include "text/error_numbers.h"
+#include "text/number_text.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -187,7 +191,7 @@ void Console::endOnBreak() {
     }
     draw("", LineBreak::Yes);
     present();
-    throw ProgramEnd{};
+    throw ProgramEnd{ProgramEnd::Why::Break};
 }
 
 void Console::waitUntil(Instant deadline, EndOnKey endOnKey) {
@@ -226,7 +230,7 @@ void Console::setColor(int foreground, int background) {
 }
 
 void Console::draw(std::string_view text, LineBreak lineBreak) {
-    screen_.print(decodeText(text, encoding_), lineBreak == LineBreak::Yes);
+    screen_.print(decodeText(text, encoding_), lineBreak);
     if (printerOn_) {
         host_.printerWrite(text);
         if (lineBreak == LineBreak::Yes) host_.printerWrite("\r\n");
@@ -266,9 +270,7 @@ float Console::timerSeconds() {
 std::string Console::systemDate() {
     pollEvents();
     const WallClock now = host_.wallClock();
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month % 100, now.day % 100, now.year % 10000);
-    return text;
+    return dateText(now.month, now.day, now.year);
 }
 
 void Console::clearKeyboardFlags() {
@@ -298,7 +300,21 @@ void Console::runCommand(const std::string& commandLine, LineKind kind) {
     // The keyboard belongs to the command now: the host relays keys to it and
     // the console records nothing until it has ended.
     host_.commandLineGiven(commandLine);
-    const int error = carryOutCommandLine(commandLine, kind, host_, files_, screen_, typeAhead_);
+    lineNotWritten_.reset();
+    // A checklist command is reported on: when it began, how long it took,
+    // how it ended and the rows of the screen its output took.
+    std::optional<RowPrints> before;
+    if (kind == LineKind::Command) before.emplace(screen_);
+    const WallClock started = host_.wallClock();
+    const Instant startedOn = host_.monotonicNow();
+    std::optional<InterpreterRun> interpreted;
+    const int error = carryOutCommandLine(commandLine, kind, host_, files_, screen_, typeAhead_, &lineNotWritten_,
+                                          &interpreted);
+    if (before && interpreted && interpreted->error == 0) {
+        commandReport_ = CommandReport{commandLine, started, host_.monotonicNow() - startedOn, interpreted->end,
+                                       commandOutputRows(*before, screen_, before->cursorRow(), reportedOutputRows,
+                                                         encoding_)};
+    }
     if (screen_.cursorRow() == screenRows) screen_.lineBreak();
     screen_.setCursorVisible(false);
     present();

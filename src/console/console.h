@@ -7,9 +7,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "console/command_end.h"
 #include "console/command_line.h"
 #include "console/esc_trap.h"
 #include "console/glyphs.h"
@@ -19,7 +23,19 @@
 
 namespace cadencer {
 
-enum class LineBreak { No, Yes };
+// What the console saw of a command line that started the interpreter.
+struct CommandReport {
+    std::string commandLine;
+    WallClock started;
+    Instant took{0};
+    CommandEnd end;
+    // The last rows of its output as the screen showed them when it ended,
+    // in the screen's character set.
+    std::vector<std::string> outputRows;
+};
+
+// Rows of a command's output that a report keeps.
+constexpr std::size_t reportedOutputRows = 20;
 
 // Ticks of the PC's 18.2 Hz clock that sleepSeconds(n) lasts; 0 for a wait
 // that only a key press ends.
@@ -28,7 +44,7 @@ long waitTicks(long seconds);
 class Console {
 public:
     // `files` serve the lines that write a file ("cd > temp.dat").
-    explicit Console(Host& host, FileCalls& files = systemFileCalls());
+    Console(Host& host, FileCalls& files);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -45,6 +61,8 @@ public:
     void yieldSeconds(float seconds);
     float timerSeconds();
     std::string systemDate();
+    // The date and time, for records; no step boundary is passed.
+    WallClock wallClock() { return host_.wallClock(); }
 
     void clearKeyboardFlags();
     void defineEscTrap(std::function<void()> handler);
@@ -54,6 +72,15 @@ public:
     void suppressEscTrap() { trapSuppressed_ = true; }
 
     void runCommand(const std::string& commandLine, LineKind kind = LineKind::Command);
+    // The report on the last checklist command that started the interpreter,
+    // taken out; none when no such command ran since the last one taken.
+    std::optional<CommandReport> takeCommandReport() { return std::exchange(commandReport_, std::nullopt); }
+    // Why the file of the last "cd >" line was not written, when it was not.
+    const std::optional<RunError>& lineNotWritten() const { return lineNotWritten_; }
+    // The current directory as the system writes it; empty when it cannot be told.
+    std::string currentDirectory() { return host_.currentDirectory(); }
+    // A line for standard error once the terminal has been given back.
+    void reportAfterEnd(const std::string& line) { host_.reportAfterEnd(line); }
 
     void pollEvents();
 
@@ -83,9 +110,10 @@ public:
     void presentScreen() { present(); }
 
     const Screen& screen() const { return screen_; }
+    // How the texts printed here are measured: the host's character set.
+    CharacterSet characterSet() const { return encoding_.characterSet(); }
     const TypeAhead& typeAhead() const { return typeAhead_; }
     EscTrapState escTrapState() const { return trap_.state(); }
-    bool printerEcho() const { return printerOn_; }
 
 private:
     enum class Taken { Press, NotAPress };
@@ -121,6 +149,8 @@ private:
     bool trapSuppressed_ = false;
     bool ending_ = false;
     int holdDepth_ = 0;
+    std::optional<CommandReport> commandReport_;
+    std::optional<RunError> lineNotWritten_;
 };
 
 }  // namespace cadencer

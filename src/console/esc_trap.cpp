@@ -1,3 +1,6 @@
+// A state machine: undefined until a handler is defined, then disarmed,
+// armed, or held while its handler runs; a press counts only when armed or
+// held, and the handler starts only from armed.
 #include "console/esc_trap.h"
 
 #include <utility>

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "text/character_width.h"
+#include "text/text_width.h"
+#include "text/utf8.h"
+
 namespace cadencer {
 
 // The character set of the terminal: UTF-8, or one of 8 bits whose bytes
@@ -14,6 +18,8 @@ namespace cadencer {
 struct TextEncoding {
     bool utf8 = true;
     std::array<char32_t, 128> upperHalf{};
+    // The set's name as the C library's iconv knows it; empty where unknown.
+    std::string name;
     // A set with no characters past ASCII (the C locale's) says nothing of
     // what other bytes mean: texts and output are read as UTF-8 there.
     bool readsUtf8() const {
@@ -21,6 +27,8 @@ struct TextEncoding {
             if (character != 0) return false;
         return true;
     }
+    // How texts are measured and cut for this set.
+    CharacterSet characterSet() const { return readsUtf8() ? CharacterSet::Utf8 : CharacterSet::SingleByte; }
 };
 
 // On a UTF-8 terminal a text that is valid UTF-8 is decoded; any other text
@@ -35,11 +43,5 @@ std::u32string decodeText(std::string_view bytes);  // on a UTF-8 terminal
 
 // The code page 437 glyph of one byte.
 char32_t cp437Glyph(unsigned char byte);
-
-// Cells a character takes: 0 for a combining mark or a format character,
-// 2 for an East Asian wide or fullwidth one, else 1.
-int cellWidth(char32_t character);
-
-void appendUtf8(std::string& out, char32_t character);
 
 }  // namespace cadencer

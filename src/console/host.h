@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/command_end.h"
 #include "console/glyphs.h"
 #include "console/key_event.h"
 #include "console/screen.h"
@@ -54,15 +55,18 @@ public:
     virtual bool selectDrive(char letter) = 0;
     // Starts the system's command interpreter for one command line, in the
     // current directory, feeds it the keys and returns when it has ended,
-    // showing what it writes in the screen model. Returns 0, or the error
-    // number when it could not be started.
-    virtual int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) = 0;
+    // showing what it writes in the screen model. Returns how the command
+    // ended, or the error number when it could not be started.
+    virtual InterpreterRun startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) = 0;
     // Told every command line before the console carries it out, for a host
     // that keeps a record of them.
     virtual void commandLineGiven(const std::string& /*commandLine*/) {}
     // The run is over: what the console kept in the type-ahead is what the
     // system's own holds from now on, for a host whose keys lie there.
     virtual void giveKeyboardBack(const TypeAhead& /*typeAhead*/) {}
+    // A line for standard error, written once the terminal has been given
+    // back, so that it stays in view below what the run left on the screen.
+    virtual void reportAfterEnd(const std::string& /*line*/) {}
     // The character set of the screen: how the bytes of printed texts are
     // shown. UTF-8 unless the host knows better.
     virtual TextEncoding textEncoding() { return TextEncoding{}; }

@@ -36,7 +36,7 @@ void Screen::moveCursor(int row, int column) {
     touch();
 }
 
-void Screen::print(const std::u32string& glyphs, bool lineBreakAfter) {
+void Screen::print(const std::u32string& glyphs, LineBreak after) {
     const int room = cursorColumn_ > screenColumns ? 0 : screenColumns + 1 - cursorColumn_;
     int length = 0;
     for (char32_t glyph : glyphs) length += cellWidth(glyph);
@@ -47,7 +47,7 @@ void Screen::print(const std::u32string& glyphs, bool lineBreakAfter) {
             addMark(glyph);
             continue;
         }
-        const Cell written{width == 0 ? U' ' : glyph, colors_.foreground, colors_.background,
+        const Cell written{width == 0 ? U' ' : glyph, colors_.foreground, colors_.background, false,
                            {width == 0 ? glyph : 0, 0}};
         if (cursorColumn_ + std::max(width, 1) - 1 > screenColumns) lineBreak();
         splitWide(cursorRow_, cursorColumn_);
@@ -59,7 +59,7 @@ void Screen::print(const std::u32string& glyphs, bool lineBreakAfter) {
             ++cursorColumn_;
         }
     }
-    if (lineBreakAfter) lineBreak();
+    if (after == LineBreak::Yes) lineBreak();
     touch();
 }
 

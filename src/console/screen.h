@@ -7,6 +7,9 @@
 
 namespace cadencer {
 
+// Whether a print ends its line.
+enum class LineBreak { No, Yes };
+
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
 // Rows 1 to 24 scroll; row 25 never moves.
@@ -18,8 +21,13 @@ constexpr char32_t rightHalf = 0;
 
 struct Cell {
     char32_t glyph = U' ';  // what the cell shows, as a Unicode character
-    int foreground = 7;     // 0 to 31; 16 and up blink
-    int background = 0;     // 0 to 15; 8 and up show as n - 8
+    // The colours and the underline share one word (a cell takes 16 bytes,
+    // not 24, on Linux): a screen's worth of cells is held several times over.
+    int foreground : 8 = 7;  // 0 to 31; 16 and up blink
+    int background : 8 = 0;  // 0 to 15; 8 and up show as n - 8
+    // Only a command's output underlines (the PC's colour screen could not);
+    // a host without underlining shows the colours alone.
+    bool underline : 1 = false;
     std::array<char32_t, 2> marks{};  // combining marks on the glyph, 0 where none
     bool operator==(const Cell&) const = default;
     bool isRightHalf() const { return glyph == rightHalf; }
@@ -57,7 +65,7 @@ public:
     // Writes glyphs by the placement rules, then a line break if asked. A
     // wide character takes two cells and starts a new row where only one is
     // left; a combining mark goes with the character before it.
-    void print(const std::u32string& glyphs, bool lineBreak);
+    void print(const std::u32string& glyphs, LineBreak after);
     void lineBreak();
     // Places one cell as it is, without any placement rule (used to copy a
     // child's terminal back into the model); the caller keeps wide

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/error_numbers.h"
-#include "console/run_error.h"
+#include "text/error_numbers.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
-
 
 struct BoxLine {
     std::size_t before;
@@ -75,6 +74,16 @@ void handleError(Console& console, int errorNumber) {
     console.printText("Unrecoverable error: ", LineBreak::No);
     console.printNumber(static_cast<float>(number), LineBreak::Yes);
     throw ProgramEnd{};
+}
+
+void reportCause(Console& console, const std::string& failed, const std::string& reason, const std::string& directory) {
+    std::string line = "cadencer: " + failed + " in " + (directory.empty() ? "the start directory" : directory);
+    if (!reason.empty()) line += ": " + reason;
+    console.reportAfterEnd(line);
+}
+
+void reportCause(Console& console, const RunError& error, const std::string& directory) {
+    if (!error.failed().empty()) reportCause(console, error.failed(), error.reason(), directory);
 }
 
 void terminateCycle(Console& console) {

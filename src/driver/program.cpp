@@ -37,7 +37,8 @@ int runCadencerProgram(int argc, char** argv, const CadencerPlatform& platform) 
         return 2;
     }
     if (!platform.hasScreen()) {
-        std::fprintf(stderr, "cadencer: needs a %s on standard input and output\n", platform.screenName);
+        const std::string note = platform.screenNote ? platform.screenNote() : "";
+        std::fprintf(stderr, "cadencer: needs a %s on standard input and output%s\n", platform.screenName, note.c_str());
         return 1;
     }
     try {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace cadencer {
 
@@ -17,6 +18,9 @@ struct CadencerPlatform {
     const char* formatHelp;
     // Whether standard input and output are the screen a run needs.
     std::function<bool()> hasScreen;
+    // What the refusal adds when they are not, after "needs a terminal on
+    // standard input and output"; none where not set.
+    std::function<std::string()> screenNote = nullptr;
     // One run on this system's host in the current directory.
     std::function<int()> run;
 };

@@ -1,11 +1,11 @@
 #include "driver/welcome.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/console.h"
 #include "launcher/banner.h"
 #include "driver/run_state.h"
+#include "text/rounding.h"
 
 namespace cadencer {
 namespace {
@@ -28,7 +28,7 @@ float secondsSince(float start, float reading) {
 // next reading has moved on.
 float untilTheDotMoves(float elapsed) {
     constexpr float timerStep = 0.01f;
-    const float nextColumnChange = std::ceil(elapsed - 0.5f) + 0.5f;
+    const float nextColumnChange = wholeAbove(elapsed - 0.5f) + 0.5f;
     return std::min(nextColumnChange, pauseLength) - elapsed + timerStep;
 }
 
@@ -49,7 +49,7 @@ void showWelcome(Console& console, RunState& state) {
         const float elapsed = secondsSince(state.pauseStart, console.timerSeconds());
         // A clock set back while pausing must not push the dot off the row.
         const float shown = std::clamp(elapsed, 0.0f, pauseLength);
-        console.locate(pauseRow, firstDotColumn + static_cast<int>(std::nearbyint(shown)));
+        console.locate(pauseRow, firstDotColumn + static_cast<int>(nearestWhole(shown)));
         console.printText(".", LineBreak::No);
         if (secondsSince(state.pauseStart, console.timerSeconds()) >= pauseLength) break;
         console.yieldSeconds(untilTheDotMoves(elapsed));

@@ -19,7 +19,7 @@ namespace cadencer {
 using FileHandle = std::intptr_t;
 constexpr FileHandle noFile = -1;
 
-enum class FileKind { Missing, Regular, Directory, Other };
+enum class FileKind { Missing, Regular, Directory, Pipe, Device, Socket, Other };
 
 // What a name stands for, after symbolic links.
 struct FileFacts {
@@ -40,7 +40,9 @@ public:
     // (noFile: the current directory). Needs no read permission on it.
     virtual int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) = 0;
     // An advisory lock on the directory, held until `lock` is closed and
-    // never inherited by a started command: 70 when another run holds it.
+    // never inherited by a started command: 70 when another run holds it,
+    // 73 when the file system has no locks at all. It must hold also where
+    // the directory may be written but not read.
     virtual int lockDirectory(FileHandle directory, FileHandle& lock) = 0;
     // What the name stands for; Missing, not a failure, when nothing.
     virtual int inspect(FileHandle directory, const std::string& name, FileFacts& facts) = 0;
@@ -57,6 +59,11 @@ public:
     // Creates a file only where the name is free, never through a link,
     // open to its owner alone until setPermissions.
     virtual int createNew(FileHandle directory, const std::string& name, FileHandle& file) = 0;
+    // Opens a regular file for writing at its end, every write landing
+    // there whole; creates it where the name is free (never through a link),
+    // open to its owner alone until setPermissions. Anything else by the
+    // name, a link to anything but a regular file included, is refused.
+    virtual int openForAppending(FileHandle directory, const std::string& name, FileHandle& file, bool& created) = 0;
     virtual int write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) = 0;
     // The permissions of `like`; a new file's default ones when `like` is Missing.
     virtual int setPermissions(FileHandle file, const FileFacts& like) = 0;
@@ -68,6 +75,10 @@ public:
     // Renames `from` to `to` in the directory, replacing `to` as one step.
     virtual int replace(FileHandle directory, const std::string& from, const std::string& to) = 0;
     virtual int remove(FileHandle directory, const std::string& name) = 0;
+
+    // The system's own words for why the last call that failed did
+    // ("Permission denied"), for a message; empty where it has none.
+    virtual std::string lastFailureText() { return {}; }
 };
 
 // The platform's own file calls.

@@ -36,6 +36,7 @@ struct FileContent {
 
 // Reads up to `limit` bytes. Error 53 when the file cannot be opened or is
 // not a regular file (75 when access is refused, 70 when it is locked).
+// Every failure but a name that is not there says what failed and why.
 FileContent readWholeFile(FileCalls& calls, const Directory& directory, const std::string& name,
                           std::size_t limit = longestTextFile);
 
@@ -45,15 +46,27 @@ void deleteFile(FileCalls& calls, const Directory& directory, const std::string&
 // The fixed name of the new file that replaceFile writes beside `name`.
 std::string newFileNameOf(const std::string& name);
 
-// Removes what a replaceFile of `name` ended part-way left behind.
+// Removes what a replaceFile of `name` ended part-way left behind; raises
+// the failure when something is there that cannot be removed.
 void removeLeftNewFile(FileCalls& calls, const Directory& directory, const std::string& name);
+
+// What the name stands for, once symbolic links are followed, when it is
+// no file that can be read and replaced: "a directory", "a named pipe
+// (FIFO)", "a symbolic link to ../node, which is a device", "a symbolic
+// link to x.cfg, which does not exist". Empty for a regular file and for a
+// name that is free.
+std::string notAFile(FileCalls& calls, const Directory& directory, const std::string& name);
+
+// True when nothing at all, not even a link, stands under the name.
+bool isFree(FileCalls& calls, const Directory& directory, const std::string& name);
 
 // What gives way to the new content.
 enum class Replacing {
     // The file's content: its permission bits are kept, a symbolic link
     // stays a link to it, and a file with no write permission bit, or one
     // the user may not write, is refused with error 75 before anything is
-    // written.
+    // written. So is a name that is no file (notAFile): a link is followed
+    // only to a regular file.
     Content,
     // Whatever the name stands for, a link or a read-only file included: a
     // new file takes its place, never written through a link.
@@ -67,10 +80,16 @@ enum class Replacing {
 void replaceFile(FileCalls& calls, const Directory& directory, const std::string& name, const std::string& bytes,
                  Replacing replacing = Replacing::Content);
 
+// Raises, before anything else is done, the failure that a replaceFile of
+// `name`'s content would meet in making its new file: a left-over that
+// cannot be removed, a directory that takes no new file, a name that is no
+// file. A file that may not be written is left to replaceFile to refuse.
+void checkReplaceable(FileCalls& calls, const Directory& directory, const std::string& name);
+
 // Holds an advisory lock on the directory while it lives, so that one run
-// at a time works in it. Error 70 when another run holds it; where the lock
-// cannot be taken for any other reason (no read permission, a file system
-// without locks), the run goes on without it.
+// at a time works in it. Error 70 when another run holds it; on a file
+// system without locks it holds nothing (held() is false) and the run goes
+// on without it; any other failure is raised, so that no second run gets in.
 class DirectoryLock {
 public:
     DirectoryLock(FileCalls& calls, const Directory& directory);

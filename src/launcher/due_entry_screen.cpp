@@ -1,12 +1,12 @@
 #include "launcher/due_entry_screen.h"
 
-#include <cmath>
 #include <string>
 
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
 #include "launcher/banner.h"
 #include "launcher/launcher_values.h"
+#include "text/rounding.h"
 
 namespace cadencer {
 namespace {
@@ -52,7 +52,7 @@ void showDueEntry(Console& console, const ChecklistEntry& entry, LauncherValues&
     console.printText(framed(15, "<Countdown to initiation, Press Esc to exit>", 20), LineBreak::Yes);
     values.countdownColumn = 26;
     for (values.countdownNumber = 9; values.countdownNumber >= 0; values.countdownNumber -= 1) {
-        console.locate(countdownRow, static_cast<int>(std::nearbyint(values.countdownColumn)));
+        console.locate(countdownRow, static_cast<int>(nearestWhole(values.countdownColumn)));
         console.printNumber(values.countdownNumber, LineBreak::No);
         console.sleepSeconds(1);
         values.countdownColumn += 2;

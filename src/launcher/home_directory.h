@@ -1,5 +1,4 @@
-// Running a due entry's command from its own directory, and finding and
-// returning to the directory the run started in.
+// Finding the directory the run started in, and returning to it.
 #pragma once
 
 #include <string>
@@ -10,8 +9,6 @@ namespace cadencer {
 
 class Console;
 class Directory;
-struct ChecklistEntry;
-struct LauncherValues;
 
 inline const std::string scratchFileName = "temp.dat";
 
@@ -19,14 +16,7 @@ inline const std::string scratchFileName = "temp.dat";
 // which is read from and deleted in `start`, the directory the run started in.
 void captureHomeDirectory(Console& console, FileCalls& calls, const Directory& start, std::string& homeDirectory);
 
-// The command's text before its last backslash; empty when it has none or
-// only a leading one.
-std::string commandDirectoryOf(const std::string& command);
-
-// Runs the entry's drive line, its "cd" line and its command, waits two
-// seconds and stamps the entry with the date.
-void runEntry(Console& console, ChecklistEntry& entry, LauncherValues& values);
-
+// Selects the home directory's drive and changes back to it.
 void restoreHomeDirectory(Console& console, const std::string& homeDirectory);
 
 }  // namespace cadencer

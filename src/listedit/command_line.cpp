@@ -1,8 +1,14 @@
 #include "listedit/command_line.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "checklist/checklist_file.h"
 #include "listedit/entry_columns.h"
+#include "listedit/entry_records.h"
 #include "listedit/file_check.h"
+#include "listedit/run_results.h"
+#include "runlog/run_log.h"
 
 namespace cadencer {
 namespace {
@@ -20,7 +26,8 @@ const std::string noChecklistText = checklistFileName + ": there is none here; r
 
 }  // namespace
 
-const char* const listeditUsage = "usage: listedit [--list | --check] [DIRECTORY] | --help | --version";
+const char* const listeditUsage =
+    "usage: listedit [--list [--tsv | --json] | --check | --due | --log [N]] [DIRECTORY] | --help | --version";
 
 ListeditArguments parseListeditArguments(const std::vector<std::string>& arguments) {
     ListeditArguments parsed;
@@ -31,16 +38,37 @@ ListeditArguments parseListeditArguments(const std::vector<std::string>& argumen
         parsed.error = why;
         return parsed;
     };
-    for (const std::string& argument : arguments) {
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (argument == "--log") {
+            if (haveMode) return bad("only one of --list, --check, --due and --log");
+            haveMode = true;
+            parsed.mode = ListeditMode::Log;
+            // A number after it names an entry; "./7" names a directory.
+            const std::string next = at + 1 < arguments.size() ? arguments[at + 1] : "";
+            if (!next.empty() && next.size() <= 2 && next.find_first_not_of("0123456789") == std::string::npos) {
+                parsed.logEntry = std::stoul(next);
+                if (parsed.logEntry == 0) return bad("entries are numbered from 1");
+                ++at;
+            }
+            continue;
+        }
         if (argument == "--help" || argument == "--version") {
             if (arguments.size() != 1) return bad("'" + argument + "' stands alone");
             parsed.mode = argument == "--help" ? ListeditMode::Help : ListeditMode::Version;
             return parsed;
         }
-        if (argument == "--list" || argument == "--check") {
-            if (haveMode) return bad("only one of --list and --check");
+        if (argument == "--list" || argument == "--check" || argument == "--due") {
+            if (haveMode) return bad("only one of --list, --check, --due and --log");
             haveMode = true;
-            parsed.mode = argument == "--list" ? ListeditMode::List : ListeditMode::Check;
+            parsed.mode = argument == "--list"    ? ListeditMode::List
+                          : argument == "--check" ? ListeditMode::Check
+                                                  : ListeditMode::Due;
+            continue;
+        }
+        if (argument == "--tsv" || argument == "--json") {
+            if (parsed.format != ListFormat::Table) return bad("only one of --tsv and --json");
+            parsed.format = argument == "--tsv" ? ListFormat::Tsv : ListFormat::Json;
             continue;
         }
         if (argument.starts_with("-") && argument != "-") return bad("unknown option '" + argument + "'");
@@ -48,42 +76,101 @@ ListeditArguments parseListeditArguments(const std::vector<std::string>& argumen
         haveDirectory = true;
         parsed.directory = argument;
     }
+    if (parsed.format != ListFormat::Table && parsed.mode != ListeditMode::List) return bad("--tsv and --json go with --list");
     return parsed;
 }
 
-std::string listeditHelp() {
+std::string listeditHelp(const std::string& keysHelp) {
     return std::string(listeditUsage) +
            "\n\n"
            "Edits cadencer.cfg, the checklist that cadencer runs, in the current\n"
            "directory or in DIRECTORY; offers to create one where there is none.\n\n"
-           "  --list     print the entries as a table and exit\n"
-           "  --check    report every problem with its line number; exit 0 when\n"
-           "             cadencer reads the file, 1 when it does not\n"
+           "  --list     print the entries as a table and exit; with --tsv, as\n"
+           "             tab-separated rows under a header, with --json, as a JSON\n"
+           "             array; both with the full texts\n"
+           "  --due      print what the next start of cadencer runs, in order\n"
+           "  --check    load the file as cadencer does and report, with its line,\n"
+           "             everything a run would stop on or that is almost surely a\n"
+           "             mistake; exit 0 when cadencer reads it and nothing looks\n"
+           "             wrong, 1 when cadencer cannot read it or a run stops on it\n"
+           "             (including a file it cannot rewrite), 3 when it reads it\n"
+           "             with warnings\n"
+           "  --log [N]  print the records of cadencer.log, newest first: those of\n"
+           "             entry N, or all of them\n"
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n\n"
-           "See listedit(1) for the keys.\n";
+           + keysHelp + "\n";
 }
 
-PlainOutput listEntries(const std::string* bytes, DayNumber today) {
+PlainOutput listEntries(const std::string* bytes, DayNumber today, CharacterSet set, ListFormat format,
+                        const std::vector<LogRecord>& runLog) {
     if (bytes == nullptr) return {1, "", noChecklistText};
-    const FileReport report = checkChecklist(*bytes, today);
+    const FileReport report = checkChecklist(*bytes, today, set);
     if (report.readability == Readability::Unreadable)
         return {1, "", problemLines(report) + checklistFileName + ": cannot be made sense of\n"};
-    return {0, entryTable(report.entries, today), problemLines(report)};
+    const std::string listed = format == ListFormat::Tsv    ? tsvOf(report.entries, today, runLog)
+                               : format == ListFormat::Json ? jsonOf(report.entries, today, runLog)
+                                                            : entryTable(report.entries, today, set, runLog);
+    return {0, listed, problemLines(report)};
 }
 
-PlainOutput checkEntries(const std::string* bytes, DayNumber today) {
-    if (bytes == nullptr) return {1, noChecklistText, ""};
-    const FileReport report = checkChecklist(*bytes, today);
-    std::string out = problemLines(report);
-    if (report.readability == Readability::CadencerReads) {
-        out += checklistFileName + ": Cadencer reads it: " + entryCount(report.entries.size()) + "\n";
-        return {0, out, ""};
+PlainOutput dueEntries(const RunCheck& check, const std::string* bytes, DayNumber today, CharacterSet set) {
+    if (check.verdict == CheckVerdict::Stops) {
+        const PlainOutput checked = checkEntries(check, bytes, today, set);
+        return {1, "", checked.out};
     }
-    out += checklistFileName + ": Cadencer cannot read it: " + report.cadencerOutcome + "\n";
+    return {0, dueList(check.entries, today), ""};
+}
+
+std::vector<Finding> reportedFindings(const RunCheck& check, const std::string* bytes, DayNumber today,
+                                      CharacterSet set) {
+    std::vector<Finding> findings = check.findings;
+    if (check.loaded || bytes == nullptr) return findings;
+    // What listedit makes of a file Cadencer does not read, where no finding names the line yet.
+    const FileReport report = checkChecklist(*bytes, today, set);
+    for (const Problem& problem : report.problems)
+        if (std::none_of(findings.begin(), findings.end(), [&](const Finding& f) { return f.line == problem.line; }))
+            findings.push_back({problem.line, problem.text});
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
+    });
     if (report.readability == Readability::ListeditReads)
-        out += checklistFileName + ": listedit can open it and save it in the form Cadencer reads\n";
-    return {1, out, ""};
+        findings.push_back({0, "listedit can open it and save it in the form Cadencer reads"});
+    return findings;
+}
+
+PlainOutput checkEntries(const RunCheck& check, const std::string* bytes, DayNumber today, CharacterSet set) {
+    if (check.missing) return {1, noChecklistText, ""};
+    const std::vector<Finding> findings = reportedFindings(check, bytes, today, set);
+    std::string out;
+    for (const Finding& finding : findings)
+        out += checklistFileName + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": " + finding.text +
+               "\n";
+    const std::size_t warnings = static_cast<std::size_t>(std::count_if(
+        check.findings.begin(), check.findings.end(), [](const Finding& f) { return f.weight == Weight::Warning; }));
+    if (check.verdict == CheckVerdict::Reads)
+        out += checklistFileName + ": Cadencer reads it: " + entryCount(check.entries.size()) + "\n";
+    else if (check.verdict == CheckVerdict::ReadsWithWarnings)
+        out += checklistFileName + ": Cadencer reads it: " + entryCount(check.entries.size()) + ", with " +
+               std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + "\n";
+    else if (check.loaded)
+        out += checklistFileName + ": Cadencer reads it, but a run stops on it\n";
+    return {static_cast<int>(check.verdict), out, ""};
+}
+
+PlainOutput logRecords(const std::vector<LogRecord>* records, const std::string* checklistBytes, std::size_t entry,
+                       DayNumber today) {
+    if (records == nullptr) return {1, "", runLogFileName + ": there is none here; cadencer writes it when a job runs\n"};
+    if (entry == 0) return {0, recordsText(std::vector<LogRecord>(records->rbegin(), records->rend())), ""};
+    std::vector<LogRecord> found;
+    const FileReport report = checkChecklist(checklistBytes ? *checklistBytes : "", today);
+    if (checklistBytes != nullptr && entry <= report.entries.size()) {
+        found = recordsOfEntry(*records, entry, report.entries[entry - 1]);
+    } else {
+        for (auto record = records->rbegin(); record != records->rend(); ++record)
+            if (record->isJob && record->entryNumber == static_cast<int>(entry)) found.push_back(*record);
+    }
+    return {0, recordsText(found), ""};
 }
 
 }  // namespace cadencer

@@ -1,9 +1,12 @@
 #include "listedit/due_dates.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
-#include "console/run_error.h"
+#include "checklist/checklist_entry.h"
+#include "text/date_text.h"
+#include "text/run_error.h"
+#include "text/rounding.h"
 
 namespace cadencer {
 namespace {
@@ -14,7 +17,7 @@ constexpr long lastYear = 9999;
 // 366 days, plus 1461 for every four years before it, after that.
 long firstDayOfYear(long year) {
     if (year == 0) return 1;
-    return static_cast<long>(std::floor(static_cast<double>(year - 1) / 4.0 * 1461.0)) + 367;
+    return static_cast<long>(wholeBelow(static_cast<double>(year - 1) / 4.0 * 1461.0)) + 367;
 }
 
 long daysInMonth(long year, int month) {
@@ -35,9 +38,7 @@ std::string dateOfDayNumber(long day) {
         rest -= daysInMonth(year, month);
         ++month;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, static_cast<int>(rest + 1), static_cast<int>(year));
-    return text;
+    return dateText(month, static_cast<int>(rest + 1), static_cast<int>(year));
 }
 
 std::string nextDueText(const ChecklistEntry& entry, DayNumber today) {
@@ -48,7 +49,7 @@ std::string nextDueText(const ChecklistEntry& entry, DayNumber today) {
         // A never-run entry is due only while the interval exceeds the day,
         // which only moves further away.
         if (last == 0) return "never";
-        const double first = std::ceil(static_cast<double>(last) + static_cast<double>(entry.intervalDays));
+        const double first = wholeAbove(static_cast<double>(last) + static_cast<double>(entry.intervalDays));
         if (!(first < static_cast<double>(firstDayOfYear(lastYear + 1)))) return "never";
         long day = std::max(static_cast<long>(first), static_cast<long>(today) + 1);
         // The rule compares in single precision; step on until it agrees.
@@ -60,8 +61,45 @@ std::string nextDueText(const ChecklistEntry& entry, DayNumber today) {
     }
 }
 
+namespace {
+
+std::string daysText(long days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
+
+}  // namespace
+
+DueOutlook dueOutlook(const ChecklistEntry& entry, DayNumber today) {
+    DueOutlook outlook;
+    outlook.nextDue = nextDueText(entry, today);
+    if (outlook.nextDue.starts_with("error")) {
+        outlook.meaning = "Cadencer stops on this date";
+        return outlook;
+    }
+    const DayNumber last = dayNumberOf(entry.lastRun);
+    if (last == 0) {
+        outlook.meaning = outlook.nextDue == "due now" ? "due at every start" : "never due: no last-run date";
+        if (outlook.nextDue == "due now") outlook.away = "today";
+        return outlook;
+    }
+    outlook.meaning = entry.intervalDays > 0 ? intervalMeaning(entry.intervalDays) : "due at every start";
+    if (outlook.nextDue == "never") return outlook;
+    if (outlook.nextDue == "due now") {
+        if (entry.lastRun.starts_with(nextStartDate)) {
+            outlook.away = "next start";
+            return outlook;
+        }
+        const double first = wholeAbove(static_cast<double>(last) + static_cast<double>(entry.intervalDays));
+        const long overdue = static_cast<long>(today) - static_cast<long>(std::max(first, 1.0));
+        outlook.away = overdue <= 0 ? "today" : daysText(overdue) + " overdue";
+        return outlook;
+    }
+    const long days = static_cast<long>(dayNumberOf(outlook.nextDue)) - static_cast<long>(today);
+    outlook.away = "in " + daysText(days);
+    if (entry.intervalDays <= 0) outlook.meaning += " from " + outlook.nextDue + " on";
+    return outlook;
+}
+
 std::string intervalMeaning(float intervalDays) {
-    const double days = std::ceil(static_cast<double>(intervalDays));
+    const double days = wholeAbove(static_cast<double>(intervalDays));
     if (days <= 0) return "due on every run";
     if (days == 1) return "due 1 day after its last run";
     char text[64];

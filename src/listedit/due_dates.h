@@ -20,4 +20,16 @@ std::string nextDueText(const ChecklistEntry& entry, DayNumber today);
 // What an interval means, in whole days, for the entry form.
 std::string intervalMeaning(float intervalDays);
 
+// When the entry falls due and what that means, from the due rule alone, so
+// that what the form and the list say always agree.
+struct DueOutlook {
+    std::string nextDue;  // as nextDueText
+    std::string meaning;  // "due 7 days after its last run", "due at every start", ...
+    std::string away;     // "in 6 days", "today", "3 days overdue"; empty for never or an error
+};
+DueOutlook dueOutlook(const ChecklistEntry& entry, DayNumber today);
+
+// The oldest date of the calendar: an entry that last ran then is due at the next start.
+inline constexpr const char* nextStartDate = "01-01-0000";
+
 }  // namespace cadencer

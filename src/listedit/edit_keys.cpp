@@ -2,10 +2,20 @@
 
 #include <string>
 
+#include "text/utf8.h"
+
 namespace cadencer {
 namespace {
 
-EditKey kindOnly(EditKeyKind kind) { return EditKey{kind, 0}; }
+EditKey kindOnly(EditKeyKind kind) { return EditKey{kind, 0, {}}; }
+
+// One character past ASCII: a whole UTF-8 character that is no control, or
+// a lone byte of an 8-bit terminal's upper half.
+bool isOneCharacter(std::string_view bytes) {
+    if (bytes.size() == 1) return static_cast<unsigned char>(bytes[0]) >= 0xa0;
+    char32_t character = 0;
+    return utf8SequenceAt(bytes, 0, character) == bytes.size() && character >= 0xa0;
+}
 
 // The key a cursor or editing sequence names by its final byte (CSI A, SS3 A)
 // or by its number (CSI 3 ~), with Ctrl taken from an xterm modifier
@@ -24,6 +34,8 @@ EditKey cursorKey(char final, bool ctrl) {
         return kindOnly(EditKeyKind::Home);
     case 'F':
         return kindOnly(EditKeyKind::End);
+    case 'P':
+        return kindOnly(EditKeyKind::F1);
     case 'Q':
         return kindOnly(EditKeyKind::F2);
     case 'Z':
@@ -45,8 +57,14 @@ EditKey numberedKey(int number) {
     case 4:
     case 8:
         return kindOnly(EditKeyKind::End);
+    case 11:
+        return kindOnly(EditKeyKind::F1);
     case 12:
         return kindOnly(EditKeyKind::F2);
+    case 200:
+        return kindOnly(EditKeyKind::PasteStart);
+    case 201:
+        return kindOnly(EditKeyKind::PasteEnd);
     default:
         return kindOnly(EditKeyKind::Other);
     }
@@ -90,11 +108,16 @@ EditKey decodeEditKey(std::string_view bytes) {
             return kindOnly(EditKeyKind::Backspace);
         case '\x1b':
             return kindOnly(EditKeyKind::Escape);
+        case '\x03':
+            return kindOnly(EditKeyKind::Interrupt);
+        case '\x13':
+            return kindOnly(EditKeyKind::F2);
         default:
-            if (c >= ' ' && c <= '~') return EditKey{EditKeyKind::Character, c};
-            return kindOnly(EditKeyKind::Other);
+            if (c >= ' ' && c <= '~') return EditKey{EditKeyKind::Character, c, std::string(1, c)};
+            break;
         }
     }
+    if (!bytes.empty() && isOneCharacter(bytes)) return EditKey{EditKeyKind::Character, 0, std::string(bytes)};
     if (bytes.size() >= 3 && bytes[0] == '\x1b' && bytes[1] == '[') return csiKey(bytes.substr(2));
     if (bytes.size() == 3 && bytes[0] == '\x1b' && bytes[1] == 'O') {
         // rxvt sends SS3 with a lower-case letter for Ctrl and a cursor key.

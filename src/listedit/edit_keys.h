@@ -2,12 +2,13 @@
 // key press (VT and xterm sequences, as both hosts report them).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace cadencer {
 
 enum class EditKeyKind {
-    Character,  // a printable character, in `character`
+    Character,  // a printable character, in `text` (and in `character` when ASCII)
     Up,
     Down,
     Left,
@@ -21,7 +22,11 @@ enum class EditKeyKind {
     BackTab,  // Shift+Tab
     Enter,
     Escape,
-    F2,
+    F1,
+    F2,  // Ctrl+S too, as other editors save with it
+    Interrupt,  // Ctrl+C: a request to leave
+    PasteStart,  // the marks around a bracketed paste
+    PasteEnd,
     CtrlUp,
     CtrlDown,
     Other,  // anything else; ignored
@@ -29,10 +34,13 @@ enum class EditKeyKind {
 
 struct EditKey {
     EditKeyKind kind = EditKeyKind::Other;
-    char character = 0;
+    char character = 0;  // an ASCII character; 0 for any other
+    std::string text{};  // the bytes of the character typed
     bool operator==(const EditKey&) const = default;
 };
 
+// A character is printable ASCII, one UTF-8 character from U+00A0 on, or a
+// byte from 160 on, as an 8-bit terminal sends its characters.
 EditKey decodeEditKey(std::string_view bytes);
 
 }  // namespace cadencer

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "calendar/day_number.h"
 #include "checklist/checklist_entry.h"
+#include "runlog/run_record.h"
+#include "text/text_width.h"
 
 namespace cadencer {
 
@@ -15,6 +18,7 @@ struct EntryColumns {
     std::string nextDue;   // a date, "due now", "never" or "error N"
     std::string firstLine;
     std::string command;
+    std::string lastResult;  // from cadencer.log: "ok", "exit 1", or empty
 };
 
 // A text without the blanks that pad it on the right.
@@ -22,11 +26,20 @@ std::string withoutPadding(const std::string& text);
 
 EntryColumns columnsOf(const ChecklistEntry& entry, std::size_t number, DayNumber today);
 
-// One row of the list screen: 80 columns.
-std::string listRow(const EntryColumns& columns);
-std::string listHeading();
+// One row of the list screen: 80 columns, the first text line cut at a
+// character's end with an ellipsis where it is longer than its column.
+// With results (once there is a log), the last result stands beside the
+// last run.
+enum class ResultColumn { Without, With };
+std::string listRow(const EntryColumns& columns, CharacterSet set = CharacterSet::Utf8,
+                    ResultColumn results = ResultColumn::Without);
+std::string listHeading(ResultColumn results = ResultColumn::Without);
 
-// The entries as a plain table, one a line, for standard output.
-std::string entryTable(const Checklist& checklist, DayNumber today);
+// The entries as a plain table, one a line, for standard output, its
+// columns aligned by the cells their texts take. A text shows as on the
+// screen: in UTF-8, a text that is not UTF-8 as its code page 437 glyphs.
+// With cadencer.log's records, each entry's last result beside its last run.
+std::string entryTable(const Checklist& checklist, DayNumber today, CharacterSet set = CharacterSet::Utf8,
+                       const std::vector<LogRecord>& runLog = {});
 
 }  // namespace cadencer

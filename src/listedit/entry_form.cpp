@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "console/console.h"
-#include "console/number_text.h"
 #include "listedit/due_dates.h"
 #include "listedit/edit_keys.h"
 #include "listedit/entry_columns.h"
 #include "listedit/field_rules.h"
 #include "listedit/screen_parts.h"
+#include "text/number_text.h"
+#include "text/text_width.h"
 
 namespace cadencer {
 namespace {
@@ -35,13 +37,52 @@ constexpr std::array<FieldPlace, fieldCount> places{{
 }};
 
 constexpr const char* formKeys = "Tab/Down next  Shift+Tab/Up back  Enter next/accept  F2 accept  Esc abandon";
+constexpr int outlookRow = 10;
 
 struct Form {
     std::array<std::string, fieldCount> values;
     Field field = LastRun;
-    std::size_t cursor = 0;
+    std::size_t cursor = 0;  // a byte of the value, always at a character's end
     std::string message;
+    CharacterSet set = CharacterSet::Utf8;  // how the terminal's texts are counted
 };
+
+bool isText(Field field) { return field >= FirstLine; }
+
+// The ends of the characters of the value before the cursor and after it.
+std::size_t characterBefore(const Form& form) {
+    std::size_t before = 0;
+    for (const ShownCharacter& character : shownCharacters(form.values[form.field], form.set)) {
+        if (character.end >= form.cursor) break;
+        before = character.end;
+    }
+    return before;
+}
+
+std::size_t characterAfter(const Form& form) {
+    for (const ShownCharacter& character : shownCharacters(form.values[form.field], form.set))
+        if (character.end > form.cursor) return character.end;
+    return form.cursor;
+}
+
+// The cells of the value before the cursor, as the field shows it.
+int cursorCells(const Form& form) {
+    std::size_t cells = 0;
+    for (const ShownCharacter& character : shownCharacters(form.values[form.field], form.set)) {
+        if (character.end > form.cursor) break;
+        cells += character.cells;
+    }
+    return static_cast<int>(cells);
+}
+
+// A text field's label, with how many of its columns are used at the right.
+std::string labelWithCount(const Form& form, int field, const char* label) {
+    const std::string count = std::to_string(textWidth(form.values[static_cast<std::size_t>(field)], form.set)) + "/" +
+                              std::to_string(lineWidth);
+    std::string row = label;
+    row.resize(lineWidth - count.size(), ' ');
+    return row + count;
+}
 
 std::string intervalText(float value) {
     std::string text = formatNumber(value);
@@ -53,11 +94,12 @@ std::string intervalText(float value) {
 // what the entry had.
 ChecklistEntry entryOf(const Form& form, const ChecklistEntry& original) {
     ChecklistEntry entry = original;
-    if (refusalOfLastRun(form.values[LastRun]).empty()) entry.lastRun = fixedText(form.values[LastRun], dateWidth);
+    if (refusalOfLastRun(form.values[LastRun]).empty()) entry.lastRun = fixedText(form.values[LastRun], dateWidth, form.set);
     float interval = 0;
     if (refusalOfInterval(form.values[Interval], interval).empty()) entry.intervalDays = interval;
-    for (int k = 0; k < 3; ++k) entry.screenLines[static_cast<std::size_t>(k)] = fixedText(form.values[FirstLine + k], lineWidth);
-    entry.command = fixedText(form.values[Command], lineWidth);
+    for (int k = 0; k < 3; ++k)
+        entry.screenLines[static_cast<std::size_t>(k)] = fixedText(form.values[FirstLine + k], lineWidth, form.set);
+    entry.command = fixedText(form.values[Command], lineWidth, form.set);
     return entry;
 }
 
@@ -74,7 +116,7 @@ void drawForm(Console& console, const Form& form, const ChecklistEntry& original
     drawRow(console, 5, title);
     for (int k = 0; k < fieldCount; ++k) {
         const FieldPlace& place = places[static_cast<std::size_t>(k)];
-        if (place.labelRow != place.row) drawRow(console, place.labelRow, place.label);
+        if (place.labelRow != place.row) drawRow(console, place.labelRow, labelWithCount(form, k, place.label));
         else {
             console.locate(place.row, 1);
             console.printText(place.label, LineBreak::No);
@@ -82,47 +124,71 @@ void drawForm(Console& console, const Form& form, const ChecklistEntry& original
         const bool active = k == form.field;
         console.locate(place.row, place.column);
         console.setColor(active ? 0 : 7, active ? 7 : 0);
-        console.printText(fixedText(form.values[static_cast<std::size_t>(k)], place.width), LineBreak::No);
+        console.printText(fixedText(form.values[static_cast<std::size_t>(k)], place.width, form.set), LineBreak::No);
         console.setColor(7, 0);
     }
     console.locate(7, 32);
-    console.printText("mm-dd-yyyy, or empty: never run", LineBreak::No);
-    float interval = 0;
-    if (refusalOfInterval(form.values[Interval], interval).empty()) {
-        console.locate(8, 37);
-        console.printText(fixedText(intervalMeaning(interval), 44), LineBreak::No);
-    }
+    console.printText("mm-dd-yyyy, empty: never run, N: next start", LineBreak::No);
     const ChecklistEntry entry = entryOf(form, original);
-    drawRow(console, 9, std::string(19, ' ').replace(0, 9, "Next due:") + nextDueText(entry, today));
-    drawRow(console, 20, commandWarning(entry.command), 2, 0);
-    drawMessage(console, form.message);
+    const std::string dateRefusal = refusalOfLastRun(form.values[LastRun]);
+    float interval = 0;
+    const bool intervalValid = refusalOfInterval(form.values[Interval], interval).empty();
+    const DueOutlook outlook = dueOutlook(entry, today);
+    if (intervalValid && dateRefusal.empty()) {
+        console.locate(8, 37);
+        console.printText(fixedText(outlook.meaning, 44), LineBreak::No);
+    }
+    const std::string label = std::string(19, ' ').replace(0, 9, "Next due:");
+    if (!dateRefusal.empty()) drawRow(console, 9, label + "none: the last run is not a date yet");
+    else if (!intervalValid) drawRow(console, 9, label + "none: the interval is not a number yet");
+    else drawRow(console, 9, label + outlook.nextDue + (outlook.away.empty() ? "" : " (" + outlook.away + ")"));
+    if (dateRefusal.empty()) {
+        const std::string date = withoutPadding(entry.lastRun);
+        std::string gets = date.empty() ? "The entry gets no last-run date: Cadencer never runs it"
+                           : date == nextStartDate ? "The entry gets " + date + ": it first runs at the next start"
+                                                   : "The entry gets last run " + date + ": it first runs " +
+                                                         (outlook.nextDue == "due now" ? "at the next start"
+                                                                                       : "on " + outlook.nextDue);
+        drawRow(console, outlookRow, gets);
+    }
+    // The note may need two rows.
+    const auto note = wrappedText(commandWarning(entry.command));
+    drawRow(console, 20, note[0], 2, 0);
+    drawRow(console, 21, note.size() > 1 ? note[1] : "", 2, 0);
+    // A date in the future is taken, with a word on the bottom line.
+    std::string message = form.message;
+    if (message.empty() && dateRefusal.empty() && dayNumberOf(entry.lastRun) > today)
+        message = "The last run " + withoutPadding(entry.lastRun) + " lies in the future: Cadencer waits for it";
+    drawMessage(console, message);
     drawKeys(console, formKeys);
     const FieldPlace& place = places[form.field];
     // After the last character of a full text the cursor stays on column 80.
-    const int column = std::min(place.column + static_cast<int>(form.cursor), screenColumns);
+    const int column = std::min(place.column + cursorCells(form), screenColumns);
     console.locate(place.row, column, 1);
 }
 
-std::string refusalOfCharacter(const Form& form, char c) {
+// Why the typed character (its bytes; `ascii` when it is one) may not go in
+// at the cursor, if it may not.
+std::string refusalOfCharacter(const Form& form, const std::string& typed, char ascii) {
     const std::string& value = form.values[form.field];
     switch (form.field) {
     case LastRun:
-        if (const std::string refusal = refusalOfDateCharacter(c); !refusal.empty()) return refusal;
+        if (const std::string refusal = refusalOfDateCharacter(ascii); !refusal.empty()) return refusal;
         if (value.size() >= dateWidth) return "The date is mm-dd-yyyy: ten characters";
         return "";
     case Interval:
-        if (c == ',') return "A comma cannot stand in the interval";
-        if (value.size() >= places[Interval].width) return "The interval holds at most 15 characters";
+        if (ascii == ',') return "A comma cannot stand in the interval";
+        if (textWidth(value + typed, form.set) > places[Interval].width) return "The interval holds at most 15 characters";
         return "";
     default:
-        return refusalOfText(std::string(value).insert(form.cursor, 1, c));
+        return refusalOfText(std::string(value).insert(form.cursor, typed), form.set);
     }
 }
 
-// Why the character at `at` of a text field may not be deleted, if it may not.
-std::string refusalOfDeleting(const Form& form, std::size_t at) {
-    if (form.field == LastRun || form.field == Interval) return "";
-    return refusalOfText(std::string(form.values[form.field]).erase(at, 1));
+// Why the bytes from `first` to `end` of a text field may not be deleted, if they may not.
+std::string refusalOfDeleting(const Form& form, std::size_t first, std::size_t end) {
+    if (!isText(form.field)) return "";
+    return refusalOfText(std::string(form.values[form.field]).erase(first, end - first), form.set);
 }
 
 // Moves to another field once the one being left is one the checklist can carry.
@@ -149,34 +215,66 @@ bool allValid(Form& form) {
 
 }  // namespace
 
-std::optional<ChecklistEntry> editEntry(Console& console, const ChecklistEntry& entry, const std::string& title,
-                                        DayNumber today) {
+FormResult editEntry(Console& console, const ChecklistEntry& entry, const std::string& title, DayNumber today) {
     Form form;
+    form.set = console.characterSet();
     form.values[LastRun] = withoutPadding(entry.lastRun);
     form.values[Interval] = intervalText(entry.intervalDays);
     for (int k = 0; k < 3; ++k) form.values[FirstLine + k] = withoutPadding(entry.screenLines[static_cast<std::size_t>(k)]);
     form.values[Command] = withoutPadding(entry.command);
     form.cursor = form.values[LastRun].size();
+    const auto loaded = form.values;
+    bool pasting = false;
+
+    // Esc and Ctrl+C drop a changed form only when the user says so.
+    auto mayDrop = [&] {
+        if (form.values == loaded) return true;
+        form.message = "Drop your changes to this entry? y drops them, any other key goes on editing";
+        drawForm(console, form, entry, title, today);
+        const EditKey answer = decodeEditKey(console.takeKey());
+        form.message.clear();
+        return answer.kind == EditKeyKind::Character && (answer.character == 'y' || answer.character == 'Y');
+    };
 
     for (;;) {
         drawForm(console, form, entry, title, today);
-        const EditKey key = decodeEditKey(console.takeKey());
+        EditKey key = decodeEditKey(console.takeKey());
         std::string& value = form.values[form.field];
+        // A TAB inside a bracketed paste is a blank in a text, not a move.
+        if (key.kind == EditKeyKind::PasteStart || key.kind == EditKeyKind::PasteEnd) {
+            pasting = key.kind == EditKeyKind::PasteStart;
+            continue;
+        }
+        if (key.kind == EditKeyKind::Tab && pasting && form.field >= FirstLine) key = EditKey{EditKeyKind::Character, ' ', " "};
+        if (form.field == LastRun && key.kind == EditKeyKind::Character) {
+            if (key.character == '/' || key.character == '.') key = EditKey{EditKeyKind::Character, '-', "-"};
+            if (key.character == 'n' || key.character == 'N') {
+                value = nextStartDate;
+                form.cursor = value.size();
+                form.message.clear();
+                continue;
+            }
+        }
+        // A refusal's reason stays until a key other than a typed character is taken.
+        const std::string refused = form.message;
         form.message.clear();
         switch (key.kind) {
         case EditKeyKind::Character:
-            if (std::string refusal = refusalOfCharacter(form, key.character); !refusal.empty()) {
+            if (std::string refusal = refusalOfCharacter(form, key.text, key.character); !refusal.empty()) {
                 form.message = refusal;
             } else {
-                value.insert(form.cursor, 1, key.character);
-                ++form.cursor;
+                value.insert(form.cursor, key.text);
+                form.cursor += key.text.size();
+                // Typing on does not answer a refusal: a fast typist still sees
+                // why a character did not appear.
+                form.message = refused;
             }
             break;
         case EditKeyKind::Left:
-            if (form.cursor > 0) --form.cursor;
+            form.cursor = characterBefore(form);
             break;
         case EditKeyKind::Right:
-            if (form.cursor < value.size()) ++form.cursor;
+            form.cursor = characterAfter(form);
             break;
         case EditKeyKind::Home:
             form.cursor = 0;
@@ -184,16 +282,23 @@ std::optional<ChecklistEntry> editEntry(Console& console, const ChecklistEntry& 
         case EditKeyKind::End:
             form.cursor = value.size();
             break;
-        case EditKeyKind::Backspace:
+        case EditKeyKind::Backspace: {
             if (form.cursor == 0) break;
-            form.message = refusalOfDeleting(form, form.cursor - 1);
-            if (form.message.empty()) value.erase(--form.cursor, 1);
+            const std::size_t first = characterBefore(form);
+            form.message = refusalOfDeleting(form, first, form.cursor);
+            if (form.message.empty()) {
+                value.erase(first, form.cursor - first);
+                form.cursor = first;
+            }
             break;
-        case EditKeyKind::Delete:
+        }
+        case EditKeyKind::Delete: {
             if (form.cursor == value.size()) break;
-            form.message = refusalOfDeleting(form, form.cursor);
-            if (form.message.empty()) value.erase(form.cursor, 1);
+            const std::size_t end = characterAfter(form);
+            form.message = refusalOfDeleting(form, form.cursor, end);
+            if (form.message.empty()) value.erase(form.cursor, end - form.cursor);
             break;
+        }
         case EditKeyKind::Tab:
         case EditKeyKind::Down:
             moveTo(form, form.field + 1);
@@ -211,13 +316,18 @@ std::optional<ChecklistEntry> editEntry(Console& console, const ChecklistEntry& 
         case EditKeyKind::F2:
             if (allValid(form)) {
                 console.locate(1, 1, 0);
-                return entryOf(form, entry);
+                return {entryOf(form, entry), false};
             }
             break;
         case EditKeyKind::Escape:
-            console.locate(1, 1, 0);
-            return std::nullopt;
+        case EditKeyKind::Interrupt:
+            if (mayDrop()) {
+                console.locate(1, 1, 0);
+                return {std::nullopt, key.kind == EditKeyKind::Interrupt};
+            }
+            break;
         default:
+            form.message = refused;
             break;
         }
     }

@@ -12,9 +12,15 @@ namespace cadencer {
 
 class Console;
 
-// Edits a copy of the entry under the title; the entry as accepted (Enter
-// on the last field, or F2), or none when abandoned with Esc.
-std::optional<ChecklistEntry> editEntry(Console& console, const ChecklistEntry& entry, const std::string& title,
-                                        DayNumber today);
+struct FormResult {
+    // As accepted (Enter on the last field, F2 or Ctrl+S); none when abandoned.
+    std::optional<ChecklistEntry> entry;
+    // Ctrl+C: the user asked to leave listedit.
+    bool leave = false;
+};
+
+// Edits a copy of the entry under the title. Esc or Ctrl+C on a changed
+// form asks before the changes are dropped.
+FormResult editEntry(Console& console, const ChecklistEntry& entry, const std::string& title, DayNumber today);
 
 }  // namespace cadencer

@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "checklist/checklist_entry.h"
-#include "checklist/field_writer.h"
-#include "checklist/number_value.h"
-#include "console/run_error.h"
-#include "launcher/home_directory.h"
+#include "launcher/run_entry.h"
+#include "text/field_writer.h"
+#include "text/number_value.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -74,10 +74,10 @@ std::string refusalOfDateCharacter(char c) {
     return "The date is mm-dd-yyyy: digits and hyphens only";
 }
 
-std::string refusalOfText(std::string_view text) {
-    if (text.size() > lineWidth) return "A text holds at most 80 characters";
+std::string refusalOfText(std::string_view text, CharacterSet set) {
+    if (textWidth(text, set) > lineWidth) return "A text takes at most 80 columns";
     // A text is written between double quotes, or, holding one, without them.
-    if (formThatReadsBack(fixedText(text, lineWidth), FieldForm::Quoted, lineWidth)) return "";
+    if (formThatReadsBack(fixedText(text, lineWidth, set), FieldForm::Quoted, lineWidth, set)) return "";
     if (text.starts_with('"')) return "A text cannot start with a double quote";
     if (text.find(',') != std::string_view::npos)
         return "A text holding a double quote cannot hold a comma: it would not read back whole";

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_width.h"
+
 namespace cadencer {
 
 // Whether the text is a date of the form mm-dd-yyyy that exists in
@@ -21,8 +23,9 @@ std::string refusalOfLastRun(std::string_view text);
 // A character typed into the last-run field.
 std::string refusalOfDateCharacter(char c);
 // A text line or the command as it would stand after an edit: at most 80
-// characters, in a form that Cadencer's writer can write back whole.
-std::string refusalOfText(std::string_view text);
+// columns as texts of `set` take them, in a form that Cadencer's writer can
+// write back whole.
+std::string refusalOfText(std::string_view text, CharacterSet set = CharacterSet::Utf8);
 // An interval is a number of days in the single-precision range; on success
 // `value` holds it.
 std::string refusalOfInterval(std::string_view text, float& value);

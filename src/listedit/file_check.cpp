@@ -1,13 +1,12 @@
 #include "listedit/file_check.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "checklist/entry_io.h"
-#include "checklist/field_reader.h"
-#include "checklist/number_value.h"
-#include "console/run_error.h"
 #include "listedit/field_rules.h"
+#include "text/field_reader.h"
+#include "text/number_value.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -17,7 +16,7 @@ constexpr int linesPerEntry = 6;
 
 // Loads the bytes as Cadencer's loader does; the reason when it would not
 // get to the walk over the entries.
-std::string cadencerOutcomeOf(std::string_view bytes, Checklist& entries) {
+std::string cadencerOutcomeOf(std::string_view bytes, CharacterSet set, Checklist& entries) {
     try {
         FieldReader counter(bytes);
         float lineCount = 0;
@@ -25,7 +24,7 @@ std::string cadencerOutcomeOf(std::string_view bytes, Checklist& entries) {
             counter.readText();
             lineCount += 1;
         } while (!counter.atEnd());
-        if (std::fmod(lineCount, 6.0f) > 0)
+        if (static_cast<long>(lineCount) % linesPerEntry > 0)
             return "it counts " + std::to_string(static_cast<long>(lineCount)) + (lineCount == 1 ? " line" : " lines") +
                    ", not six for every entry, and shows \"Unable to determine the number of applications\"";
         if (lineCount / 6 > static_cast<float>(maxEntries))
@@ -33,7 +32,7 @@ std::string cadencerOutcomeOf(std::string_view bytes, Checklist& entries) {
                    " entries, more than ten, and shows \"Cadencer Loading Failure\"";
         FieldReader reader(bytes);
         entries.assign(static_cast<std::size_t>(lineCount / 6), ChecklistEntry{});
-        for (ChecklistEntry& entry : entries) entry = readEntry(reader);
+        for (ChecklistEntry& entry : entries) entry = readEntry(reader, set);
     } catch (const RunError& error) {
         entries.clear();
         if (error.number() == 62) return "the file is empty: it stops with error 62";
@@ -115,7 +114,8 @@ bool looksLikeNumber(std::string_view text) {
     return text.empty() || isNumberText(text);
 }
 
-ChecklistEntry entryOfLines(const std::vector<Line>& lines, std::size_t first, std::vector<Problem>& problems) {
+ChecklistEntry entryOfLines(const std::vector<Line>& lines, std::size_t first, CharacterSet set,
+                            std::vector<Problem>& problems) {
     ChecklistEntry entry;
     entry.lastRun = fixedText(withoutBlanks(lines[first].text), dateWidth);
     if (withoutBlanks(lines[first].text).find(',') != std::string_view::npos)
@@ -128,15 +128,16 @@ ChecklistEntry entryOfLines(const std::vector<Line>& lines, std::size_t first, s
     for (std::size_t k = 0; k < 4; ++k) {
         const Line& line = lines[first + 2 + k];
         std::string text = textOfLine(line, problems);
-        if (text.size() > lineWidth)
+        if (keptText(text, lineWidth, set).size() < text.size())
             problems.push_back({line.number, "the text is longer than 80 characters; only the first 80 are kept"});
-        (k < 3 ? entry.screenLines[k] : entry.command) = fixedText(text, lineWidth);
+        (k < 3 ? entry.screenLines[k] : entry.command) = fixedText(text, lineWidth, set);
     }
     return entry;
 }
 
 // Makes what sense it can of a file Cadencer does not read.
-Readability recoverEntries(std::string_view bytes, std::vector<Problem>& problems, Checklist& entries) {
+Readability recoverEntries(std::string_view bytes, CharacterSet set, std::vector<Problem>& problems,
+                           Checklist& entries) {
     std::vector<Line> lines = splitLines(bytes, problems);
     auto isBlank = [](const Line& line) { return withoutBlanks(line.text).empty(); };
     while (!lines.empty() && lines.size() % linesPerEntry != 0 && isBlank(lines.back())) {
@@ -179,7 +180,7 @@ Readability recoverEntries(std::string_view bytes, std::vector<Problem>& problem
         while (lines.size() % linesPerEntry != 0) lines.push_back(Line{"", 0});
     }
     for (std::size_t first = 0; first < lines.size(); first += linesPerEntry)
-        entries.push_back(entryOfLines(lines, first, problems));
+        entries.push_back(entryOfLines(lines, first, set, problems));
     if (entries.size() > maxEntries)
         problems.push_back({lines[maxEntries * linesPerEntry].number,
                             (entries.size() == maxEntries + 1 ? std::string("entry 11 is")
@@ -213,16 +214,16 @@ void checkValues(const Checklist& entries, DayNumber today, std::vector<Problem>
 
 }  // namespace
 
-FileReport checkChecklist(std::string_view bytes, DayNumber today) {
+FileReport checkChecklist(std::string_view bytes, DayNumber today, CharacterSet set) {
     FileReport report;
     bytes = bytes.substr(0, bytes.find(ctrlZ));
-    report.cadencerOutcome = cadencerOutcomeOf(bytes, report.entries);
+    report.cadencerOutcome = cadencerOutcomeOf(bytes, set, report.entries);
     std::vector<int> firstLines;
     if (report.cadencerOutcome.empty()) {
         report.readability = Readability::CadencerReads;
         for (std::size_t k = 0; k < report.entries.size(); ++k) firstLines.push_back(static_cast<int>(k) * 6 + 1);
     } else {
-        report.readability = recoverEntries(bytes, report.problems, report.entries);
+        report.readability = recoverEntries(bytes, set, report.problems, report.entries);
         if (report.readability == Readability::Unreadable) report.entries.clear();
         // Recovered entries stand at the first line of each group of six,
         // counted after the blank lines at the end are gone: the same lines.

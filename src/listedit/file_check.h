@@ -32,6 +32,7 @@ struct FileReport {
     Checklist entries;              // all that were found, more than ten included
 };
 
-FileReport checkChecklist(std::string_view bytes, DayNumber today);
+// The texts are measured as texts of `set` are.
+FileReport checkChecklist(std::string_view bytes, DayNumber today, CharacterSet set = CharacterSet::Utf8);
 
 }  // namespace cadencer

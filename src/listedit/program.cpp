@@ -1,27 +1,83 @@
 #include "listedit/program.h"
 
 #include <cstdio>
+#include <filesystem>
 
-#include "console/run_error.h"
+#include "console/console.h"
 #include "files/file_calls.h"
 #include "files/text_file.h"
 #include "listedit/command_line.h"
+#include "listedit/quiet_host.h"
+#include "listedit/run_check.h"
+#include "listedit/run_results.h"
 #include "listedit/saving.h"
+#include "runlog/run_log.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
 
-int plainMode(ListeditMode mode, DayNumber today) {
+// The command that makes a directory given on the command line, with its
+// parents, as the user would type it.
+std::string makeDirectoryCommand(const std::string& directory) {
+#ifdef _WIN32
+    return "mkdir \"" + directory + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : directory) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "mkdir -p " + quoted + "'";
+#endif
+}
+
+int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber today, CharacterSet set) {
     std::optional<std::string> bytes;
+    std::vector<LogRecord> runLog;
+    RunCheck check;
     try {
-        const Directory here(systemFileCalls(), ".");
-        bytes = readChecklistBytes(systemFileCalls(), here);
+        const Directory here(calls, ".");
+        if (mode != ListeditMode::List) {
+            QuietHost host(set);
+            Console console(host, calls);
+            check = checkAsCadencerRuns(console, calls, here, today);
+        }
+        try {
+            bytes = readChecklistBytes(calls, here);
+        } catch (const RunError&) {
+            // The check has said what stands there; only --list needs the bytes.
+            if (mode == ListeditMode::List) throw;
+        }
+        if (mode == ListeditMode::List) runLog = runLogRecords(systemFileCalls(), here);
     } catch (const RunError& error) {
         std::fprintf(stderr, "listedit: cadencer.cfg cannot be read (error %d)\n", error.number());
         return 1;
     }
     const std::string* given = bytes ? &*bytes : nullptr;
-    const PlainOutput output = mode == ListeditMode::List ? listEntries(given, today) : checkEntries(given, today);
+    const PlainOutput output = mode == ListeditMode::List    ? listEntries(given, today, set, format, runLog)
+                               : mode == ListeditMode::Check ? checkEntries(check, given, today, set)
+                                                             : dueEntries(check, given, today, set);
+    std::fputs(output.out.c_str(), stdout);
+    std::fputs(output.err.c_str(), stderr);
+    return output.status;
+}
+
+int logMode(FileCalls& calls, std::size_t entry, DayNumber today) {
+    std::optional<std::string> bytes;
+    std::optional<std::vector<LogRecord>> records;
+    try {
+        const Directory here(calls, ".");
+        FileFacts facts;
+        if (calls.inspect(here.handle(), runLogFileName, facts) == 0 && facts.kind != FileKind::Missing)
+            records = readRunLog(calls, here);
+        try {
+            bytes = readChecklistBytes(calls, here);
+        } catch (const RunError&) {
+            // The entry is then matched by its number alone.
+        }
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "listedit: %s cannot be read (error %d)\n", runLogFileName.c_str(), error.number());
+        return 1;
+    }
+    const PlainOutput output = logRecords(records ? &*records : nullptr, bytes ? &*bytes : nullptr, entry, today);
     std::fputs(output.out.c_str(), stdout);
     std::fputs(output.err.c_str(), stderr);
     return output.status;
@@ -33,7 +89,7 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
     const ListeditArguments arguments = parseListeditArguments(argumentList);
     switch (arguments.mode) {
     case ListeditMode::Help:
-        std::fputs(listeditHelp().c_str(), stdout);
+        std::fputs(listeditHelp(platform.keysHelp).c_str(), stdout);
         return 0;
     case ListeditMode::Version:
         std::printf("listedit %s\n", platform.version);
@@ -46,12 +102,20 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
     }
     if (!arguments.directory.empty()) {
         if (const auto reason = platform.enterDirectory(arguments.directory)) {
+            std::error_code error;
+            if (!std::filesystem::exists(arguments.directory, error) && !error) {
+                std::fprintf(stderr, "listedit: there is no directory '%s'; make it with: %s\n",
+                             arguments.directory.c_str(), makeDirectoryCommand(arguments.directory).c_str());
+                return 2;
+            }
             std::fprintf(stderr, "listedit: cannot use the directory '%s'%s%s\n", arguments.directory.c_str(),
                          reason->empty() ? "" : ": ", reason->c_str());
             return 2;
         }
     }
-    if (arguments.mode != ListeditMode::Edit) return plainMode(arguments.mode, platform.today());
+    if (arguments.mode == ListeditMode::Log) return logMode(platform.files, arguments.logEntry, platform.today());
+    if (arguments.mode != ListeditMode::Edit)
+        return plainMode(platform.files, arguments.mode, arguments.format, platform.today(), platform.characterSet);
     if (!platform.hasScreen()) {
         std::fprintf(stderr, "listedit: the editor needs a %s; --list and --check do not\n", platform.screenName);
         return 1;

@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "calendar/day_number.h"
+#include "text/text_width.h"
 
 namespace cadencer {
+
+class FileCalls;
 
 // What listedit needs of the system it runs on.
 struct ListeditPlatform {
     const char* version;
     // "terminal" or "console", as the user knows it.
     const char* screenName;
+    // The files of the plain modes.
+    FileCalls& files;
     // Today's day number from the local date; the plain modes have no console to ask.
     std::function<DayNumber()> today;
     // Makes the directory current; none when it did, else the reason (which may be empty).
@@ -25,6 +30,10 @@ struct ListeditPlatform {
     std::function<bool()> hasScreen;
     // Runs the editor on this system's host in the current directory.
     std::function<int()> runEditor;
+    // How the terminal counts the characters of a text, for the plain modes.
+    CharacterSet characterSet = CharacterSet::Utf8;
+    // The last line of --help: where the keys are described on this system.
+    const char* keysHelp = "See listedit(1) for the keys.";
 };
 
 // `arguments` without the program name; returns the exit status.

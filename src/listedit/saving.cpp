@@ -1,9 +1,12 @@
+// Saving's protocol: take the directory lock, compare the file with what
+// was loaded, and only when it is unchanged write through Cadencer's own
+// rewrite; otherwise the caller merges first.
 #include "listedit/saving.h"
 
 #include "checklist/checklist_file.h"
-#include "console/error_numbers.h"
 #include "files/text_file.h"
-#include "console/run_error.h"
+#include "text/error_numbers.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 
@@ -13,7 +16,8 @@ std::optional<std::string> readChecklistBytes(FileCalls& calls, const Directory&
         if (!content.complete) throw RunError(deviceIoError);
         return std::move(content.bytes);
     } catch (const RunError& error) {
-        if (error.number() == fileNotFound) return std::nullopt;
+        // Only a free name is no checklist yet: whatever else stands there is never created over.
+        if (error.number() == fileNotFound && isFree(calls, directory, checklistFileName)) return std::nullopt;
         throw;
     }
 }

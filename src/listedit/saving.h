@@ -33,7 +33,8 @@ struct SaveResult {
 SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
                      std::optional<std::string>& onDisk);
 
-// The file's bytes, none when there is no file; other failures are raised.
+// The file's bytes, none when nothing stands under the name; other failures
+// are raised, a name that is no regular file (after links) with error 53.
 // A file longer than any checklist can be is refused with error 57: it is
 // never taken as a checklist, nor saved over.
 std::optional<std::string> readChecklistBytes(FileCalls& calls, const Directory& directory);

@@ -15,12 +15,30 @@ void drawBanner(Console& console) {
 void drawRow(Console& console, int row, const std::string& text, int foreground, int background) {
     console.locate(row, 1);
     console.setColor(foreground, background);
-    console.printText(fixedText(text, lineWidth), LineBreak::No);
+    console.printText(fixedText(text, lineWidth, console.characterSet()), LineBreak::No);
     console.setColor(7, 0);
 }
 
 void drawMessage(Console& console, const std::string& message) { drawRow(console, messageRow, message, 2, 0); }
 
 void drawKeys(Console& console, const std::string& keys) { drawRow(console, keysRow, keys, 0, 7); }
+
+std::vector<std::string> wrappedText(const std::string& text, std::size_t indent) {
+    std::vector<std::string> rows;
+    std::string rest = text;
+    while (rows.empty() || !rest.empty()) {
+        const std::string lead = rows.empty() ? "" : std::string(indent, ' ');
+        const std::size_t room = lineWidth - lead.size();
+        if (rest.size() <= room) {
+            rows.push_back(lead + rest);
+            break;
+        }
+        std::size_t cut = rest.rfind(' ', room);
+        if (cut == std::string::npos || cut == 0) cut = room;
+        rows.push_back(lead + rest.substr(0, cut));
+        rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+    }
+    return rows;
+}
 
 }  // namespace cadencer

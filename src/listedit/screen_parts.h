@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace cadencer {
 
@@ -18,5 +19,8 @@ void drawRow(Console& console, int row, const std::string& text, int foreground 
 // The message on row 24 (green, as Cadencer's own notes) and the keys on row 25.
 void drawMessage(Console& console, const std::string& message);
 void drawKeys(Console& console, const std::string& keys);
+// The text in rows of at most 80 columns, cut at blanks where it can be;
+// rows after the first start with `indent` blanks.
+std::vector<std::string> wrappedText(const std::string& text, std::size_t indent = 0);
 
 }  // namespace cadencer

@@ -1,5 +1,6 @@
 // The file calls on POSIX: descriptors, the *at calls relative to a
-// directory descriptor, flock, and errno turned into error numbers.
+// directory descriptor, flock, and errno turned into error numbers. Every
+// call but close is made again where a signal cut it short.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,25 +8,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 
 #include "files/file_calls.h"
+#include "posix/retried.h"
 #include "posix/system_errors.h"
 
 namespace cadencer {
 namespace {
 
+// Kept for good once made: removing it would let a run lock a new file of
+// that name while another run still holds the old one.
+constexpr const char* lockFileName = ".cadencer.lock";
+
 int fdOf(FileHandle handle) { return handle == noFile ? AT_FDCWD : static_cast<int>(handle); }
 
-int failure() { return errorNumberOf(errno); }
+int lastFailure = 0;  // the errno of the last call that failed
 
-// Makes the call again for as long as a signal cuts it short.
-template <class Call>
-auto retried(Call call) {
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
+int failure(Failing failing = Failing::FileCall) {
+    lastFailure = errno;
+    return errorNumberOf(errno, failing);
 }
 
 FileFacts factsOf(const struct stat& status) {
@@ -34,6 +37,12 @@ FileFacts factsOf(const struct stat& status) {
         facts.kind = FileKind::Regular;
     } else if (S_ISDIR(status.st_mode)) {
         facts.kind = FileKind::Directory;
+    } else if (S_ISFIFO(status.st_mode)) {
+        facts.kind = FileKind::Pipe;
+    } else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+        facts.kind = FileKind::Device;
+    } else if (S_ISSOCK(status.st_mode)) {
+        facts.kind = FileKind::Socket;
     } else {
         facts.kind = FileKind::Other;
     }
@@ -44,16 +53,27 @@ FileFacts factsOf(const struct stat& status) {
     return facts;
 }
 
+int openAt(int base, const char* path, int flags, mode_t mode = 0) {
+    return retried([&] { return ::openat(base, path, flags, mode); });
+}
+
+// Closes a descriptor that failed us, keeping the errno of that failure.
+void closeKeepingErrno(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
 int openDirectoryAt(int base, const std::string& path) {
-    const int fd = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openAt(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A directory the user may enter but not list still holds files to open.
-    if (fd < 0 && errno == EACCES) return ::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) return openAt(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd;
 }
 
 // Opens the path one name at a time, each relative to the directory before.
 int openDirectoryByParts(int base, const std::string& path) {
-    int at = ::openat(base, path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int at = openAt(base, path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::size_t start = 0;
     while (at >= 0) {
         start = path.find_first_not_of('/', start);
@@ -61,16 +81,43 @@ int openDirectoryByParts(int base, const std::string& path) {
         const std::size_t end = std::min(path.find('/', start), path.size());
         const bool last = path.find_first_not_of('/', end) == std::string::npos;
         const std::string name = path.substr(start, end - start);
-        const int next = last ? openDirectoryAt(at, name) : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const int saved = errno;
-        ::close(at);
-        errno = saved;
+        const int next = last ? openDirectoryAt(at, name) : openAt(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        closeKeepingErrno(at);
         at = next;
         if (last) return at;
         start = end;
     }
     return at;
 }
+
+// The lock file, made where it is missing; -1 with errno set when it cannot
+// be had.
+int openLockFile(int directory) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openAt(directory, lockFileName, O_RDWR | O_CREAT | flags, 0644);
+    if (fd < 0 && errno == EACCES) {
+        // Another user's lock file, which this one may only read.
+        const int refused = errno;
+        fd = openAt(directory, lockFileName, O_RDONLY | flags);
+        if (fd < 0) errno = refused;
+    }
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (retried([&] { return ::fstat(fd, &status); }) != 0) {
+        closeKeepingErrno(fd);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EPERM;  // something else than a file stands under its name
+        return -1;
+    }
+    return fd;
+}
+
+// True when the open was refused for lack of permission: the other lock
+// can still keep a second run out.
+bool refused(int errnoValue) { return errnoValue == EACCES || errnoValue == EROFS; }
 
 class PosixFileCalls final : public FileCalls {
 public:
@@ -83,22 +130,42 @@ public:
         return 0;
     }
 
+    // Two locks, each on a descriptor of its own, so that closing them is
+    // what releases them: the lock file, which needs only the right to write
+    // and search the directory (mode 0333 is enough), and the directory
+    // itself where it may be read, which is what keeps runs apart where the
+    // lock file cannot be made. Either open may be refused while the other
+    // succeeds; a run whose lock file open was refused meets another's
+    // directory lock, and the other way round.
     int lockDirectory(FileHandle directory, FileHandle& lock) override {
-        // A descriptor of its own, so that closing it is what releases the lock.
-        const int fd = ::openat(fdOf(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return failure();
-        if (retried([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-            const int number = failure();
-            ::close(fd);
-            return number;
+        const int file = openLockFile(fdOf(directory));
+        const int fileErrno = file < 0 ? errno : 0;
+        const int itself = openAt(fdOf(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int itselfErrno = itself < 0 ? errno : 0;
+        int failed = 0;
+        if (file < 0 && (!refused(fileErrno) || itself < 0)) {
+            failed = fileErrno;
+        } else if (itself < 0 && !refused(itselfErrno)) {
+            failed = itselfErrno;
         }
-        lock = fd;
+        for (const int fd : {file, itself}) {
+            if (failed == 0 && fd >= 0 && retried([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0)
+                failed = errno;
+        }
+        if (failed != 0) {
+            for (const int fd : {file, itself})
+                if (fd >= 0) ::close(fd);
+            errno = failed;
+            return failure(Failing::Lock);
+        }
+        lock = file >= 0 ? file : itself;
+        if (file >= 0 && itself >= 0) partners_[file] = itself;
         return 0;
     }
 
     int inspect(FileHandle directory, const std::string& name, FileFacts& facts) override {
         struct stat status {};
-        if (::fstatat(fdOf(directory), name.c_str(), &status, 0) != 0) {
+        if (retried([&] { return ::fstatat(fdOf(directory), name.c_str(), &status, 0); }) != 0) {
             if (errno != ENOENT) return failure();
             facts = FileFacts{};
             return 0;
@@ -110,11 +177,12 @@ public:
     int linkTarget(FileHandle directory, const std::string& name, std::string& target) override {
         target.clear();
         struct stat status {};
-        if (::fstatat(fdOf(directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (retried([&] { return ::fstatat(fdOf(directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) != 0)
             return errno == ENOENT ? 0 : failure();
         if (!S_ISLNK(status.st_mode)) return 0;
         std::string buffer(4096, '\0');
-        const ssize_t length = ::readlinkat(fdOf(directory), name.c_str(), buffer.data(), buffer.size());
+        const ssize_t length =
+            retried([&] { return ::readlinkat(fdOf(directory), name.c_str(), buffer.data(), buffer.size()); });
         if (length < 0) return failure();
         buffer.resize(static_cast<std::size_t>(length));
         target = buffer;
@@ -122,14 +190,14 @@ public:
     }
 
     int mayWrite(FileHandle directory, const std::string& name) override {
-        return ::faccessat(fdOf(directory), name.c_str(), W_OK, 0) == 0 ? 0 : failure();
+        return retried([&] { return ::faccessat(fdOf(directory), name.c_str(), W_OK, 0); }) == 0 ? 0 : failure();
     }
 
     int openForReading(FileHandle directory, const std::string& name, FileHandle& file, FileFacts& facts) override {
-        const int fd = ::openat(fdOf(directory), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = openAt(fdOf(directory), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return failure();
         struct stat status {};
-        if (::fstat(fd, &status) != 0) {
+        if (retried([&] { return ::fstat(fd, &status); }) != 0) {
             const int number = failure();
             ::close(fd);
             return number;
@@ -148,8 +216,33 @@ public:
 
     int createNew(FileHandle directory, const std::string& name, FileHandle& file) override {
         const int fd =
-            ::openat(fdOf(directory), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            openAt(fdOf(directory), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return failure();
+        file = fd;
+        return 0;
+    }
+
+    int openForAppending(FileHandle directory, const std::string& name, FileHandle& file, bool& created) override {
+        constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        created = false;
+        int fd = retried([&] { return ::openat(fdOf(directory), name.c_str(), flags); });
+        if (fd < 0 && errno == ENOENT) {
+            // O_EXCL also refuses a link that points at nothing.
+            fd = retried([&] { return ::openat(fdOf(directory), name.c_str(), flags | O_CREAT | O_EXCL, 0600); });
+            created = fd >= 0;
+        }
+        if (fd < 0) return failure();
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) {
+            const int number = failure();
+            ::close(fd);
+            return number;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            lastFailure = 0;  // no failure of the system's, so no words of its own
+            ::close(fd);
+            return errorNumberOf(EIO);
+        }
         file = fd;
         return 0;
     }
@@ -169,27 +262,40 @@ public:
             ::umask(mask);
             mode = 0666 & ~mask;
         }
-        return ::fchmod(static_cast<int>(file), mode) == 0 ? 0 : failure();
+        return retried([&] { return ::fchmod(static_cast<int>(file), mode); }) == 0 ? 0 : failure();
     }
 
     int setOwner(FileHandle file, const FileFacts& like) override {
         // Only root can give a file away.
         if (::geteuid() != 0) return 0;
-        return ::fchown(static_cast<int>(file), like.owner, like.group) == 0 ? 0 : failure();
+        return retried([&] { return ::fchown(static_cast<int>(file), like.owner, like.group); }) == 0 ? 0 : failure();
     }
 
-    int flush(FileHandle file) override { return ::fsync(static_cast<int>(file)) == 0 ? 0 : failure(); }
+    int flush(FileHandle file) override {
+        return retried([&] { return ::fsync(static_cast<int>(file)); }) == 0 ? 0 : failure();
+    }
 
-    // Not retried on EINTR: on Linux the descriptor is released all the same.
-    int close(FileHandle file) override { return ::close(static_cast<int>(file)) == 0 ? 0 : failure(); }
+    // Not made again on EINTR: on Linux the descriptor is released all the
+    // same, so the close is done. A lock's second descriptor goes with it.
+    int close(FileHandle file) override {
+        if (const auto partner = partners_.extract(static_cast<int>(file))) ::close(partner.mapped());
+        return ::close(static_cast<int>(file)) == 0 || errno == EINTR ? 0 : failure();
+    }
 
     int replace(FileHandle directory, const std::string& from, const std::string& to) override {
-        return ::renameat(fdOf(directory), from.c_str(), fdOf(directory), to.c_str()) == 0 ? 0 : failure();
+        const int at = fdOf(directory);
+        return retried([&] { return ::renameat(at, from.c_str(), at, to.c_str()); }) == 0 ? 0 : failure();
     }
 
     int remove(FileHandle directory, const std::string& name) override {
-        return ::unlinkat(fdOf(directory), name.c_str(), 0) == 0 ? 0 : failure();
+        return retried([&] { return ::unlinkat(fdOf(directory), name.c_str(), 0); }) == 0 ? 0 : failure();
     }
+
+    std::string lastFailureText() override { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }
+
+private:
+    // A lock's descriptor and the second one that is closed with it.
+    std::map<int, int> partners_;
 };
 
 }  // namespace

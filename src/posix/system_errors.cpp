@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/error_numbers.h"
+#include "text/error_numbers.h"
 
 namespace cadencer {
 namespace {
@@ -22,7 +22,9 @@ constexpr Row fileTable[] = {
     {EAGAIN, fileLocked},  // EWOULDBLOCK too: a lock held by another
     {ETXTBSY, fileLocked},
     {ENOSPC, diskFull},
+#ifdef EDQUOT  // not in every C library
     {EDQUOT, diskFull},
+#endif
     {ENAMETOOLONG, pathNotFound},
     {ENOTDIR, pathNotFound},
     {ELOOP, pathNotFound},
@@ -35,6 +37,8 @@ constexpr Row fileTable[] = {
 int errorNumberOf(int errnoValue, Failing failing) {
     if (failing == Failing::StartInterpreter)
         return errnoValue == ENOMEM || errnoValue == EAGAIN ? outOfMemory : illegalFunctionCall;
+    if (failing == Failing::Lock && (errnoValue == ENOLCK || errnoValue == ENOSYS || errnoValue == EOPNOTSUPP))
+        return featureUnavailable;
     for (const Row& row : fileTable)
         if (row.errnoValue == errnoValue) return row.number;
     return deviceIoError;

@@ -7,6 +7,7 @@ namespace cadencer {
 enum class Failing {
     FileCall,          // a file operation
     StartInterpreter,  // starting the command interpreter
+    Lock,              // taking a lock: a file system may have none at all
 };
 
 int errorNumberOf(int errnoValue, Failing failing = Failing::FileCall);

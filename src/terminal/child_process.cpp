@@ -1,3 +1,8 @@
+// The start is a protocol between three processes over close-on-exec pipes:
+// the interpreter writes only the errno of a failed chdir or exec; the
+// starter then reports the interpreter's id or that errno (StartReport),
+// and later the interpreter's wait status, so that the program learns how
+// the interpreter ended although it is not its parent.
 #include "terminal/child_process.h"
 
 #include <fcntl.h>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "posix/retried.h"
 #include "posix/system_errors.h"
 #include "terminal/write_all.h"
 
@@ -50,9 +56,9 @@ std::size_t readAll(int fd, void* data, std::size_t size) {
     return got;
 }
 
-pid_t waitFor(pid_t pid, int options) {
+pid_t waitFor(pid_t pid, int options, int* status = nullptr) {
     for (;;) {
-        const pid_t got = ::waitpid(pid, nullptr, options);
+        const pid_t got = ::waitpid(pid, status, options);
         if (got >= 0 || errno != EINTR) return got;
     }
 }
@@ -98,8 +104,7 @@ void awaitTypeAhead(std::size_t length) {
     }
 }
 
-[[noreturn]] void becomeInterpreter(const std::string& program, const std::string& commandLine,
-                                   const std::string& directory, int failureFd) {
+[[noreturn]] void becomeInterpreter(const ChildLaunch& launch, int failureFd) {
     // The interpreter takes the terminal's foreground in a group of its own;
     // SIGTTOU is still ignored here, as the starter set it.
     ::setpgid(0, 0);
@@ -108,14 +113,14 @@ void awaitTypeAhead(std::size_t length) {
     ::setenv("TERM", "xterm", 1);
     ::unsetenv("LINES");
     ::unsetenv("COLUMNS");
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+    if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) {
         const int failure = errno;
         writeRecord(failureFd, failure);
         ::_exit(127);
     }
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>("-c"),
-                                 const_cast<char*>(commandLine.c_str()), nullptr};
-    ::execvp(program.c_str(), arguments.data());
+    std::vector<char*> arguments{const_cast<char*>(launch.program.c_str()), const_cast<char*>("-c"),
+                                 const_cast<char*>(launch.commandLine.c_str()), nullptr};
+    ::execvp(launch.program.c_str(), arguments.data());
     const int failure = errno;
     writeRecord(failureFd, failure);
     ::_exit(127);
@@ -123,8 +128,7 @@ void awaitTypeAhead(std::size_t length) {
 
 // The starter: leader of the terminal's session, so that the interpreter's
 // end is no session end. It holds nothing of the program's but the report pipe.
-[[noreturn]] void runStarter(int slave, const termios& modes, std::size_t typeAheadLength, const std::string& program,
-                             const std::string& commandLine, const std::string& directory, int reportFd) {
+[[noreturn]] void runStarter(int slave, const termios& modes, const ChildLaunch& launch, int reportFd) {
     resetSignals();
     ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on and takes it back
     if (::login_tty(slave) != 0) ::_exit(127);
@@ -134,13 +138,13 @@ void awaitTypeAhead(std::size_t length) {
     }
     ::closefrom(4);  // the directory lock and every other descriptor of the program's
 
-    awaitTypeAhead(typeAheadLength);
+    awaitTypeAhead(launch.typeAhead.size());
     // Back to the usual modes: what came in stays as input, already unechoed.
     ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 
     StartReport report;
     int failurePipe[2];
-    if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
+    if (retried([&] { return ::pipe2(failurePipe, O_CLOEXEC); }) != 0) {
         report.failure = errno;
         writeRecord(3, report);
         ::_exit(127);
@@ -149,7 +153,7 @@ void awaitTypeAhead(std::size_t length) {
     if (interpreter == 0) {
         ::close(failurePipe[0]);
         ::close(3);
-        becomeInterpreter(program, commandLine, directory, failurePipe[1]);
+        becomeInterpreter(launch, failurePipe[1]);
     }
     ::close(failurePipe[1]);
     if (interpreter < 0) {
@@ -162,8 +166,10 @@ void awaitTypeAhead(std::size_t length) {
     }
     ::close(failurePipe[0]);
     writeRecord(3, report);
+    // How the interpreter ended follows its start on the same pipe.
+    int status = 0;
+    if (interpreter > 0 && waitFor(interpreter, 0, &status) == interpreter) writeRecord(3, status);
     ::close(3);
-    if (interpreter > 0) waitFor(interpreter, 0);
     // The foreground back to this group, whose only member ends now.
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     ::_exit(0);
@@ -171,13 +177,12 @@ void awaitTypeAhead(std::size_t length) {
 
 }  // namespace
 
-int ChildProcess::start(const std::string& program, const std::string& commandLine, const std::string& directory,
-                        std::string_view typeAhead, int rows, int columns) {
+int ChildProcess::start(const ChildLaunch& launch, int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     int slave = -1;
-    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return startFailure(errno);
+    if (retried([&] { return ::openpty(&master_, &slave, nullptr, nullptr, &size); }) != 0) return startFailure(errno);
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     termios modes{};
     ::tcgetattr(slave, &modes);
@@ -185,9 +190,9 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
     // control to resume it), so Ctrl+Z is an ordinary byte for the command.
     modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     const termios receiving = receivingModes(modes);
-    ::tcsetattr(slave, TCSANOW, typeAhead.empty() ? &modes : &receiving);
+    ::tcsetattr(slave, TCSANOW, launch.typeAhead.empty() ? &modes : &receiving);
     int reportPipe[2];
-    if (::pipe2(reportPipe, O_CLOEXEC) != 0) {
+    if (retried([&] { return ::pipe2(reportPipe, O_CLOEXEC); }) != 0) {
         const int failure = errno;
         ::close(slave);
         return startFailure(failure);
@@ -196,7 +201,7 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
     if (starter_ == 0) {
         ::close(master_);
         ::close(reportPipe[0]);
-        runStarter(slave, modes, typeAhead.size(), program, commandLine, directory, reportPipe[1]);
+        runStarter(slave, modes, launch, reportPipe[1]);
     }
     const int forkFailure = errno;
     ::close(slave);
@@ -210,10 +215,10 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
     pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, starter_, 0));
     if (pidFd_ >= 0) ::fcntl(pidFd_, F_SETFD, FD_CLOEXEC);
 
-    writeAll(master_, typeAhead);
+    writeAll(master_, launch.typeAhead);
     StartReport report;
     const bool reported = readAll(reportPipe[0], &report, sizeof report) == sizeof report;
-    ::close(reportPipe[0]);
+    statusFd_ = reportPipe[0];
     if (!reported || report.failure != 0 || report.interpreter <= 0) {
         waitForEnd(std::chrono::milliseconds::max());
         return reported ? startFailure(report.failure) : cannotStart;
@@ -225,7 +230,18 @@ int ChildProcess::start(const std::string& program, const std::string& commandLi
 ChildProcess::~ChildProcess() {
     if (!ended_) end(std::chrono::milliseconds(0));
     if (pidFd_ >= 0) ::close(pidFd_);
+    if (statusFd_ >= 0) ::close(statusFd_);
     if (master_ >= 0) ::close(master_);
+}
+
+std::optional<int> ChildProcess::interpreterStatus() {
+    if (!hasEnded() || statusFd_ < 0) return std::nullopt;
+    int status = 0;
+    const bool reported = readAll(statusFd_, &status, sizeof status) == sizeof status;
+    ::close(statusFd_);
+    statusFd_ = -1;
+    if (reported) status_ = status;
+    return status_;
 }
 
 bool ChildProcess::hasEnded() {

@@ -8,10 +8,19 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
-#include <string_view>
 
 namespace cadencer {
+
+// What a command is started with: `program -c commandLine` in `directory`
+// (the current one when empty), its input holding `typeAhead` at the start.
+struct ChildLaunch {
+    std::string program;
+    std::string commandLine;
+    std::string directory;
+    std::string typeAhead;
+};
 
 class ChildProcess {
 public:
@@ -21,12 +30,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts `program -c commandLine` in `directory` (the current one when
-    // empty) on a terminal of rows x columns whose input holds `typeAhead`,
+    // Starts the command on a terminal of rows x columns, its type-ahead
     // received without echo. Returns 0, or the error number of the failure
     // to start it (7 when the system lacks memory or processes for it).
-    int start(const std::string& program, const std::string& commandLine, const std::string& directory,
-              std::string_view typeAhead, int rows, int columns);
+    int start(const ChildLaunch& launch, int rows, int columns);
 
     // The terminal's master side: the command's output, and its keyboard.
     int master() const { return master_; }
@@ -35,6 +42,9 @@ public:
     int endedFd() const { return pidFd_; }
     // Whether the command has ended (its interpreter and the starter).
     bool hasEnded();
+    // Once it has ended, the interpreter's wait status; none when it was
+    // never told (the starter was killed).
+    std::optional<int> interpreterStatus();
     // Ends the command: its process group gets SIGHUP, then SIGTERM and at
     // last SIGKILL, each after `grace` without an end. Returns once it ended.
     void end(std::chrono::milliseconds grace);
@@ -45,6 +55,8 @@ private:
 
     int master_ = -1;
     int pidFd_ = -1;
+    int statusFd_ = -1;  // the starter's report of how the interpreter ended
+    std::optional<int> status_;
     pid_t starter_ = -1;
     pid_t group_ = -1;  // the interpreter's process group
     bool ended_ = true;

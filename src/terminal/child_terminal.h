@@ -32,9 +32,10 @@ struct ChildSession {
 // Starts `program -c commandLine` with the type-ahead waiting as its input,
 // unechoed, and returns when the program has ended (not what it left in the
 // background). It sleeps until the child writes, a key arrives or the wake
-// descriptor is readable. Returns 0, 7 when the system lacks memory or
+// descriptor is readable. Returns how it ended (a run ended by the wake-up
+// counts as a termination), or the error 7 when the system lacks memory or
 // processes for it, or 5 when it cannot be started for another reason.
-int runOnChildTerminal(const std::string& program, const std::string& commandLine, Screen& screen,
+InterpreterRun runOnChildTerminal(const std::string& program, const std::string& commandLine, Screen& screen,
                        const TypeAhead& typeAhead, const ChildSession& session);
 
 }  // namespace cadencer

@@ -1,3 +1,6 @@
+// A protocol decoder: the legacy escape sequences (CSI and SS3, ESC before a
+// key as Alt) and the kitty keyboard protocol's CSI ... u, in one pass; a
+// sequence left unfinished is completed when the wait for its rest is over.
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
@@ -188,20 +191,35 @@ std::optional<KeyEvent> kittyKeyOf(std::string_view bytes) {
     return event;
 }
 
-// One key at the front of `bytes` that is not an Alt prefix: its length, or
-// none while it may still grow. `timedOut` completes whatever has come.
-std::optional<std::size_t> plainKeyLength(std::string_view bytes, bool timedOut) {
+// What the front of the bytes holds: a key of `length` bytes, the start of
+// one that may still grow, or ESC [ or ESC O before a byte that ends no
+// sequence.
+struct FrontKey {
+    enum class Kind { Key, Unfinished, NotASequence };
+    Kind kind;
+    std::size_t length = 0;
+};
+
+FrontKey keyOfLength(std::size_t length) { return {FrontKey::Kind::Key, length}; }
+constexpr FrontKey unfinished{FrontKey::Kind::Unfinished};
+
+// One key at the front of `bytes` that is not an Alt prefix. Once the wait
+// is over, whatever has come is complete. `set`: the terminal's, which says
+// whether a byte from 0x80 up may start a longer character.
+FrontKey plainKey(std::string_view bytes, KeyDecoder::Wait wait, CharacterSet set) {
+    const bool over = wait == KeyDecoder::Wait::Over;
     if (bytes[0] != escape) {
+        if (set == CharacterSet::SingleByte) return keyOfLength(1);
         const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
         std::size_t have = 1;
         while (have < length && have < bytes.size() && isContinuation(bytes[have])) ++have;
-        if (have == length) return length;
-        if (have == bytes.size() && !timedOut) return std::nullopt;
-        return 1;  // a broken character gives its first byte as a key of its own
+        if (have == length) return keyOfLength(length);
+        if (have == bytes.size() && !over) return unfinished;
+        return keyOfLength(1);  // a broken character gives its first byte as a key of its own
     }
-    if (bytes.size() == 1) return timedOut ? std::optional<std::size_t>(1) : std::nullopt;
+    if (bytes.size() == 1) return over ? keyOfLength(1) : unfinished;
     const char second = bytes[1];
-    if (second != '[' && second != 'O') return 1;  // a lone ESC: the caller decides about Alt
+    if (second != '[' && second != 'O') return keyOfLength(1);  // a lone ESC: the caller decides about Alt
     // CSI: parameters 0x30-0x3f, intermediates 0x20-0x2f, a final 0x40-0x7e.
     // SS3: one byte after the O.
     std::size_t end = 2;
@@ -209,16 +227,16 @@ std::optional<std::size_t> plainKeyLength(std::string_view bytes, bool timedOut)
         while (end < bytes.size() && end < KeyDecoder::longestSequence && bytes[end] >= 0x20 && bytes[end] <= 0x3f)
             ++end;
     }
-    if (end >= KeyDecoder::longestSequence) return end;  // too long to be a key: give what came
-    if (end >= bytes.size()) return timedOut ? std::optional<std::size_t>(bytes.size()) : std::nullopt;
+    if (end >= KeyDecoder::longestSequence) return keyOfLength(end);  // too long to be a key: give what came
+    if (end >= bytes.size()) return over ? keyOfLength(bytes.size()) : unfinished;
     const char final = bytes[end];
-    if (final < 0x40 || final > 0x7e) return 0;  // not a sequence after all
-    return end + 1;
+    if (final < 0x40 || final > 0x7e) return {FrontKey::Kind::NotASequence};
+    return keyOfLength(end + 1);
 }
 
 }  // namespace
 
-std::size_t KeyDecoder::decode(std::string_view bytes, bool timedOut, std::vector<KeyEvent>& events) const {
+std::size_t KeyDecoder::decode(std::string_view bytes, Wait wait, std::vector<KeyEvent>& events) const {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::string_view rest = bytes.substr(at);
@@ -227,9 +245,9 @@ std::size_t KeyDecoder::decode(std::string_view bytes, bool timedOut, std::vecto
         // is never an Alt prefix itself, so ESC ESC is Alt+Esc, an ordinary
         // key that never fires the Esc trap, and a run of ESC is taken in pairs.
         if (escapeFirst && rest.size() >= 2 && rest[1] != '[' && rest[1] != 'O') {
-            const std::optional<std::size_t> inner = plainKeyLength(rest.substr(1), timedOut);
-            if (!inner) break;
-            const std::size_t innerLength = *inner == 0 ? 2 : *inner;
+            const FrontKey inner = plainKey(rest.substr(1), wait, set_);
+            if (inner.kind == FrontKey::Kind::Unfinished) break;
+            const std::size_t innerLength = inner.kind == FrontKey::Kind::NotASequence ? 2 : inner.length;
             const KeyEvent innerKey = keyOf(rest.substr(1, innerLength));
             KeyEvent event;
             event.key = innerKey.key == Key::Escape ? Key::Escape : Key::Ordinary;
@@ -240,9 +258,9 @@ std::size_t KeyDecoder::decode(std::string_view bytes, bool timedOut, std::vecto
             at += 1 + innerLength;
             continue;
         }
-        const std::optional<std::size_t> length = plainKeyLength(rest, timedOut);
-        if (!length) break;
-        if (*length == 0) {
+        const FrontKey front = plainKey(rest, wait, set_);
+        if (front.kind == FrontKey::Kind::Unfinished) break;
+        if (front.kind == FrontKey::Kind::NotASequence) {
             // ESC [ or ESC O before a byte that ends no sequence: Alt with the bracket or the O.
             KeyEvent event = keyOf(rest.substr(0, 2));
             event.held.alt = true;
@@ -250,16 +268,16 @@ std::size_t KeyDecoder::decode(std::string_view bytes, bool timedOut, std::vecto
             at += 2;
             continue;
         }
-        events.push_back(keyOf(rest.substr(0, *length)));
-        at += *length;
+        events.push_back(keyOf(rest.substr(0, front.length)));
+        at += front.length;
     }
     return at;
 }
 
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, std::chrono::milliseconds sincePrevious) {
     std::vector<KeyEvent> events;
-    if (sincePrevious >= escapeTimeout && !pending_.empty()) {
-        pending_.erase(0, decode(pending_, true, events));
+    if (sincePrevious >= escapeWait_ && !pending_.empty()) {
+        pending_.erase(0, decode(pending_, Wait::Over, events));
     }
     // The pending run is short, so joining it to the new bytes costs little;
     // the new bytes are decoded where they lie.
@@ -267,7 +285,7 @@ std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, std::chrono::mill
     if (!pending_.empty()) {
         const std::size_t joined = std::min(bytes.size(), longestSequence + 4);
         std::string head = pending_ + std::string(bytes.substr(0, joined));
-        const std::size_t used = decode(head, false, events);
+        const std::size_t used = decode(head, Wait::MoreMayCome, events);
         if (used < pending_.size()) {
             // Still unfinished within the joined bytes: they were all of the new ones.
             pending_ = head.substr(used);
@@ -277,14 +295,14 @@ std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, std::chrono::mill
         pending_.clear();
     }
     const std::string_view rest = bytes.substr(taken);
-    pending_ = std::string(rest.substr(decode(rest, false, events)));
+    pending_ = std::string(rest.substr(decode(rest, Wait::MoreMayCome, events)));
     return events;
 }
 
 std::vector<KeyEvent> KeyDecoder::idle(std::chrono::milliseconds quiet) {
     std::vector<KeyEvent> events;
-    if (quiet < escapeTimeout || pending_.empty()) return events;
-    pending_.erase(0, decode(pending_, true, events));
+    if (quiet < escapeWait_ || pending_.empty()) return events;
+    pending_.erase(0, decode(pending_, Wait::Over, events));
     return events;
 }
 

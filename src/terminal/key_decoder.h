@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/key_event.h"
+#include "text/text_width.h"
 
 namespace cadencer {
 
@@ -30,13 +31,26 @@ public:
     // Whether bytes wait for the rest of a sequence, and how many.
     bool pending() const { return !pending_.empty(); }
     std::size_t pendingBytes() const { return pending_.size(); }
+    // How long a lone ESC waits for the rest of a sequence before it is the
+    // Esc key: escapeTimeout unless set (ESCDELAY).
+    std::chrono::milliseconds escapeWait() const { return escapeWait_; }
+    void setEscapeWait(std::chrono::milliseconds wait) { escapeWait_ = wait; }
+    // The terminal's character set: in UTF-8 a character's bytes make one
+    // key; on an 8-bit terminal each byte is a key at once.
+    void setCharacterSet(CharacterSet set) { set_ = set; }
+
+    // Whether the rest of an unfinished sequence may still come, or the
+    // wait for it is over and what has come is complete.
+    enum class Wait { MoreMayCome, Over };
 
 private:
     // Decodes keys from the front of `bytes` into `events`; returns how many
     // bytes it took. What it leaves is the start of an unfinished key.
-    std::size_t decode(std::string_view bytes, bool timedOut, std::vector<KeyEvent>& events) const;
+    std::size_t decode(std::string_view bytes, Wait wait, std::vector<KeyEvent>& events) const;
 
     std::string pending_;
+    std::chrono::milliseconds escapeWait_ = escapeTimeout;
+    CharacterSet set_ = CharacterSet::Utf8;
 };
 
 }  // namespace cadencer

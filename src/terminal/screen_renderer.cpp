@@ -1,6 +1,11 @@
+// Writes ANSI sequences for what changed, choosing the shortest cursor moves
+// and colour changes. Works around terminals that differ: blanks are written
+// where an erase would not take the colour, only characters whose width all
+// terminals agree on are trusted to move the cursor as the model does.
 #include "terminal/screen_renderer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "terminal/ansi_colors.h"
 
@@ -57,8 +62,7 @@ void ScreenRenderer::moveTo(std::string& out, const Screen& screen, int row, int
                 bool plain = true;
                 for (int at = atColumn_; at < column && plain; ++at) {
                     const Cell& cell = screen.cell(row, at);
-                    const Pen cellPen{cell.foreground % 16, cell.background % 8, cell.foreground >= 16};
-                    plain = TerminalCharset::isPlain(cell.glyph) && cell.marks[0] == 0 && cellPen == pen_;
+                    plain = TerminalCharset::isPlain(cell.glyph) && cell.marks[0] == 0 && penOf(cell) == pen_;
                     again.push_back(static_cast<char>(cell.glyph));
                 }
                 if (plain) {
@@ -77,11 +81,12 @@ void ScreenRenderer::moveTo(std::string& out, const Screen& screen, int row, int
             return;
         }
     }
-    if (atRow_ > 0 && row == atRow_ + 1 && column == 1 && row <= terminalRows_) {
+    const int terminalRow = row - hiddenRows_;
+    if (atRow_ > 0 && row == atRow_ + 1 && column == 1 && terminalRow <= terminalRows_) {
         out += "\r\n";
     } else {
         out += "\x1b[";
-        if (row != 1 || column != 1) appendNumber(out, row);
+        if (terminalRow != 1 || column != 1) appendNumber(out, terminalRow);
         if (column != 1) {
             out += ';';
             appendNumber(out, column);
@@ -94,7 +99,7 @@ void ScreenRenderer::moveTo(std::string& out, const Screen& screen, int row, int
 
 // Only the parameters that change, unless blinking stops, which needs a reset.
 void ScreenRenderer::writeIn(std::string& out, const Cell& cell) {
-    const Pen wanted{cell.foreground % 16, cell.background % 8, cell.foreground >= 16};
+    const Pen wanted = penOf(cell);
     if (wanted == pen_) return;
     const bool reset = pen_.foreground < 0 || (pen_.blink && !wanted.blink);
     std::string parameters = reset ? "0" : "";
@@ -103,8 +108,15 @@ void ScreenRenderer::writeIn(std::string& out, const Cell& cell) {
         parameters += parameter;
     };
     if (wanted.blink && (reset || !pen_.blink)) add("5");
-    if (reset || wanted.foreground != pen_.foreground) add(foregroundParameter(wanted.foreground));
-    if (reset || wanted.background != pen_.background) add(backgroundParameter(wanted.background));
+    if (wanted.underline && (reset || !pen_.underline)) add("4");
+    if (!wanted.underline && pen_.underline && !reset) add("24");
+    if (monochrome_) {
+        if (wanted.background != 0 && (reset || pen_.background == 0)) add("7");
+        if (wanted.background == 0 && !reset && pen_.background != 0) add("27");
+    } else {
+        if (reset || wanted.foreground != pen_.foreground) add(foregroundParameter(wanted.foreground));
+        if (reset || wanted.background != pen_.background) add(backgroundParameter(wanted.background));
+    }
     out += "\x1b[" + parameters + "m";
     pen_ = wanted;
 }
@@ -136,18 +148,43 @@ int ScreenRenderer::drawCell(std::string& out, const Screen& screen, int row, in
     return cells;
 }
 
-std::string ScreenRenderer::render(const Screen& screen) {
+std::string ScreenRenderer::render(const Screen& screen, std::string_view note) {
+    bool row25HoldsText = false;
+    for (int column = 1; column <= screenColumns && !row25HoldsText; ++column)
+        row25HoldsText = !isPlainBlank(screen.cell(screenRows, column));
+    const int hidden = terminalRows_ == screenRows - 1 && row25HoldsText ? 1 : 0;
+    if (hidden != hiddenRows_) {
+        hiddenRows_ = hidden;
+        valid_ = false;
+    }
+    if (note.empty()) return drawCells(screen);
+    // The copy with the note is made only while one is shown, and off the
+    // stack, which every frame's drawing goes through.
+    const auto shown = std::make_unique<Screen>(screen);
+    const int row = std::min(screenRows, terminalRows_ + hiddenRows_);
+    for (int column = 1; column <= screenColumns; ++column) {
+        const auto at = static_cast<std::size_t>(column - 1);
+        shown->setCell(row, column, Cell{at < note.size() ? static_cast<char32_t>(note[at]) : U' ', 7, 0});
+    }
+    std::string out = drawCells(*shown);
+    lastScreen_ = nullptr;  // the next frame is compared cell by cell
+    return out;
+}
+
+std::string ScreenRenderer::drawCells(const Screen& screen) {
     std::string out;
-    const int rows = std::min(screenRows, terminalRows_);
+    const int firstRow = 1 + hiddenRows_;
+    const int rows = std::min(screenRows, terminalRows_ + hiddenRows_);
     const int columns = std::min(screenColumns, terminalColumns_);
     const bool cellsUnchanged = valid_ && lastScreen_ == &screen && lastCellsVersion_ == screen.cellsVersion();
     lastScreen_ = &screen;
     lastCellsVersion_ = screen.cellsVersion();
     if (!valid_) {
         // A terminal no larger than the model is cleared in its blank colours
-        // (7 on 0) at once; on a larger one the rest stays in its own.
+        // (7 on 0) at once, where erasing takes them; on a larger one the
+        // rest stays in its own, and without that every cell is written.
         pen_ = Pen{};
-        if (fitsWithoutClearing()) {
+        if (fitsWithoutClearing() && backColorErase_) {
             writeIn(out, Cell{});
             for (auto& row : shown_) row.fill(Cell{});
         } else {
@@ -155,10 +192,11 @@ std::string ScreenRenderer::render(const Screen& screen) {
             for (auto& row : shown_) row.fill(unknownCell);
         }
         out += "\x1b[H\x1b[2J";
-        atRow_ = atColumn_ = 1;
+        atRow_ = firstRow;
+        atColumn_ = 1;
     }
 
-    for (int row = 1; row <= rows && !cellsUnchanged; ++row) {
+    for (int row = firstRow; row <= rows && !cellsUnchanged; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = screen.cell(row, column);
             if (cell == shown_[row - 1][column - 1]) continue;
@@ -169,14 +207,15 @@ std::string ScreenRenderer::render(const Screen& screen) {
             }
             // A run of blanks to draw is erased in one sequence, which fills
             // with the current background; one that reaches the end of the
-            // terminal's row is erased to its end.
+            // terminal's row is erased to its end. An underlined blank shows
+            // its line only where it is written.
             int run = 1;
-            while (isPlainBlank(cell) && column + run <= columns) {
+            while (isPlainBlank(cell) && !cell.underline && column + run <= columns) {
                 const Cell& next = screen.cell(row, column + run);
                 if (!(next == cell) || next == shown_[row - 1][column + run - 1]) break;
                 ++run;
             }
-            if (run >= eraseRunMinimum) {
+            if (run >= eraseRunMinimum && backColorErase_) {
                 moveTo(out, screen, row, column);
                 writeIn(out, cell);
                 const bool toEnd = column + run - 1 == terminalColumns_;
@@ -190,13 +229,10 @@ std::string ScreenRenderer::render(const Screen& screen) {
     }
     valid_ = true;
 
-    modelCursorRow_ = screen.cursorRow();
-    modelCursorColumn_ = screen.cursorColumn();
     const bool visible = screen.cursorVisible();
-    // A hidden cursor is not placed: where it stands shows nothing, and the
-    // end of the run places it (restore).
+    // A hidden cursor is not placed: where it stands shows nothing.
     if (visible) {
-        const int cursorRow = std::min(screen.cursorRow(), terminalRows_);
+        const int cursorRow = std::clamp(screen.cursorRow(), firstRow, rows);
         const int cursorColumn = std::min({screen.cursorColumn(), screenColumns, terminalColumns_});
         moveTo(out, screen, cursorRow, cursorColumn);
     }
@@ -205,12 +241,6 @@ std::string ScreenRenderer::render(const Screen& screen) {
         cursorShown_ = visible;
     }
     return out;
-}
-
-std::string ScreenRenderer::restore() const {
-    const int row = std::min(modelCursorRow_, terminalRows_);
-    const int column = std::min({modelCursorColumn_, screenColumns, terminalColumns_});
-    return "\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[?25h";
 }
 
 }  // namespace cadencer

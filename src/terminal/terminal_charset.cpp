@@ -1,10 +1,15 @@
+// Works around 8-bit terminals: iconv's transliteration gives a stand-in
+// for a character the set lacks (kept per character, as glibc writes ? where
+// it knows none), else a plain substitute from the table here.
 #include "terminal/terminal_charset.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <wchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace cadencer {
@@ -27,6 +32,7 @@ TextEncoding localeEncoding() {
     TextEncoding encoding;
     const char* codeset = ::nl_langinfo(CODESET);
     encoding.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    if (codeset != nullptr) encoding.name = codeset;
     if (encoding.utf8) return encoding;
     for (int byte = 0x80; byte <= 0xff; ++byte) {
         const wint_t character = ::btowc(byte);
@@ -77,6 +83,38 @@ TerminalCharset::TerminalCharset(const TextEncoding& encoding)
         }
     }
     std::sort(byteOf_.begin(), byteOf_.end());
+    if (!encoding_.utf8 && !encoding_.name.empty()) {
+        const iconv_t descriptor = ::iconv_open((encoding_.name + "//TRANSLIT").c_str(), "UTF-8");
+        if (descriptor != reinterpret_cast<iconv_t>(-1))
+            transliteration_ = std::shared_ptr<void>(descriptor, [](void* open) { ::iconv_close(open); });
+    }
+}
+
+// glibc writes ? where it knows no transliteration.
+char TerminalCharset::standIn(char32_t character) const {
+    if (const auto known = standIns_.find(character); known != standIns_.end()) return known->second;
+    char chosen = plainSubstitute(character);
+    if (transliteration_ && !isControl(character)) {
+        std::string utf8;
+        appendUtf8(utf8, character);
+        char* in = utf8.data();
+        std::size_t inLeft = utf8.size();
+        char converted[16];
+        char* out = converted;
+        std::size_t outLeft = sizeof converted;
+        const auto descriptor = static_cast<iconv_t>(transliteration_.get());
+        ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+        const bool done = ::iconv(descriptor, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+        const std::size_t length = static_cast<std::size_t>(out - converted);
+        const auto first = static_cast<unsigned char>(converted[0]);
+        const bool showable = first >= 0x20 && first != 0x7f && (first < 0x80 || first >= 0xa0) && first != '?';
+        if (done && length == 1 && showable)
+            chosen = converted[0];
+        else if (done && length > 1 && first < 0x80 && std::isalnum(first))
+            chosen = converted[0];  // "ss" for a sharp s: one cell has room for one letter
+    }
+    standIns_.emplace(character, chosen);
+    return chosen;
 }
 
 void TerminalCharset::append(std::string& out, char32_t character) const {
@@ -91,7 +129,7 @@ void TerminalCharset::append(std::string& out, char32_t character) const {
         if (found != byteOf_.end() && found->first == character)
             out.push_back(static_cast<char>(found->second));
         else
-            out.push_back(plainSubstitute(character));
+            out.push_back(standIn(character));
     }
 }
 

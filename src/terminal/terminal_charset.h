@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,7 +22,8 @@ TextEncoding localeEncoding();
 
 // A plain ASCII character that stands in for one a terminal cannot show:
 // a letter without its accent, a line of a box as - | = +, a block as #,
-// and ? for anything else.
+// and ? for anything else. Where the C library transliterates, its answer
+// comes first (TerminalCharset); this table is for what it leaves.
 char plainSubstitute(char32_t character);
 
 class TerminalCharset {
@@ -29,8 +32,10 @@ public:
     const TextEncoding& encoding() const { return encoding_; }
 
     // Appends the bytes that show one character. A control character, or
-    // one the terminal's set lacks, becomes a plain substitute, so no byte
-    // of 128 to 159 is ever sent to an 8-bit terminal.
+    // one the terminal's set lacks, becomes one byte that stands in for it:
+    // the C library's transliteration into the set (iconv with //TRANSLIT),
+    // its first letter where that takes more than the one cell, else a plain
+    // substitute. No byte of 128 to 159 is ever sent to an 8-bit terminal.
     void append(std::string& out, char32_t character) const;
     // Whether the character is shown as one plain ASCII byte.
     static bool isPlain(char32_t character) { return character >= 0x20 && character < 0x7f; }
@@ -44,7 +49,13 @@ public:
     void decodeOutput(std::string_view bytes, std::string& out) const;
 
 private:
+    char standIn(char32_t character) const;
+
     TextEncoding encoding_;
+    // iconv's descriptor into the set, shared by copies; none without one.
+    std::shared_ptr<void> transliteration_;
+    // Each character is transliterated once: a screen repeats its characters.
+    mutable std::unordered_map<char32_t, char> standIns_;
     bool readsUtf8_;
     std::vector<std::pair<char32_t, unsigned char>> byteOf_;  // sorted by character
     std::array<std::string, 128> upperUtf8_;                   // what bytes 128 to 255 decode to

@@ -1,3 +1,7 @@
+// The terminal's protocol from the program's side: raw mode, the alternate
+// screen, the kitty keyboard protocol's query (answered or not, never waited
+// for), signals turned into events through a wake pipe, and a terminal given
+// back on every way out, a crash included.
 #include "terminal/terminal_host.h"
 
 #include <fcntl.h>
@@ -9,15 +13,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
+#include "posix/retried.h"
 #include "terminal/child_terminal.h"
 #include "terminal/interpreter.h"
+#include "terminal/terminal_capabilities.h"
 #include "terminal/terminal_charset.h"
 #include "terminal/write_all.h"
 
@@ -36,7 +45,65 @@ int wakePipe[2] = {-1, -1};
 termios crashModes{};
 volatile std::sig_atomic_t crashModesSaved = 0;
 
-constexpr char crashRestore[] = "\x1b[0m\x1b[?25h\r\n";
+// What gives the terminal back at the end, set up at the start so that a
+// crash handler can write it too: the screen cleared in the terminal's own
+// colours, the cursor shown, and where there is an alternate screen, the
+// shell's own screen back.
+char endBytes[128];
+std::size_t endLength = 0;
+
+// The smallest terminal that shows what a run shows: 80x24, with row 25
+// folded onto row 24 (see ScreenRenderer::render).
+constexpr int neededRows = screenRows - 1;
+constexpr int neededColumns = screenColumns;
+
+// The printer's note on the bottom row, and how long it stays.
+constexpr char noPrinterNote[] = "No printer: lp is missing or failed, so nothing is printed";
+constexpr Instant noteLength = std::chrono::seconds(1);
+
+// ESCDELAY in milliseconds, as ncurses programs read it; the default where
+// it is unset or no whole number.
+std::chrono::milliseconds escapeDelay() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == '\0') return KeyDecoder::escapeTimeout;
+    char* end = nullptr;
+    errno = 0;
+    const long milliseconds = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || milliseconds < 0 || milliseconds > 60'000)
+        return KeyDecoder::escapeTimeout;
+    return std::chrono::milliseconds(milliseconds);
+}
+
+// The message a terminal too small for the screen gets, centred, in lines
+// broken between words to fit its width.
+std::string tooSmallMessage(int rows, int columns) {
+    const std::string texts[] = {"Cadencer needs a terminal of " + std::to_string(neededColumns) + "x" +
+                                     std::to_string(neededRows) + "; this one is " + std::to_string(columns) + "x" +
+                                     std::to_string(rows) + ":",
+                                 "enlarge the window or press Esc"};
+    std::vector<std::string> lines;
+    for (const std::string& text : texts) {
+        lines.emplace_back();
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t space = std::min(text.find(' ', at), text.size());
+            const std::string word = text.substr(at, space - at);
+            at = space + 1;
+            if (!lines.back().empty() && static_cast<int>(lines.back().size() + 1 + word.size()) > columns)
+                lines.push_back(word);
+            else
+                lines.back() += (lines.back().empty() ? "" : " ") + word;
+        }
+    }
+    std::string out = "\x1b[0m\x1b[H\x1b[2J";
+    const int top = std::max(1, (rows - static_cast<int>(lines.size())) / 2 + 1);
+    for (std::size_t k = 0; k < lines.size() && top + static_cast<int>(k) <= rows; ++k) {
+        const std::string line = lines[k].substr(0, static_cast<std::size_t>(std::max(columns, 1)));
+        const int column = std::max(1, (columns - static_cast<int>(line.size())) / 2 + 1);
+        out += "\x1b[" + std::to_string(top + static_cast<int>(k)) + ";" + std::to_string(column) + "H" + line;
+    }
+    return out;
+}
 
 // The kitty keyboard protocol. Its query goes with a primary device
 // attributes request, which every terminal answers; one that answers the
@@ -48,6 +115,10 @@ constexpr char keyboardQuery[] = "\x1b[?u\x1b[c";
 // reported), 16 the text of a key with it.
 constexpr char keyboardPush[] = "\x1b[>27u";
 constexpr char keyboardPop[] = "\x1b[<u";
+// Bracketed paste on and off; turned off with the rest of the terminal's
+// modes on every way out.
+constexpr char pasteOn[] = "\x1b[?2004h";
+constexpr char pasteOff[] = "\x1b[?2004l";
 // Whether the flags are pushed, for the fatal-signal handler too.
 volatile std::sig_atomic_t keyboardPushed = 0;
 
@@ -69,8 +140,8 @@ void onInterrupt(int) {
     wake();
 }
 
-void onTerminate(int) {
-    terminateSignal = 1;
+void onTerminate(int signal) {
+    terminateSignal = signal;
     wake();
 }
 
@@ -86,7 +157,7 @@ void onFatal(int signal) {
     if (keyboardPushed) {
         [[maybe_unused]] ssize_t popped = ::write(STDOUT_FILENO, keyboardPop, sizeof keyboardPop - 1);
     }
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashRestore, sizeof crashRestore - 1);
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, endBytes, endLength);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -134,8 +205,19 @@ void drainWakePipe() {
 
 }  // namespace
 
-TerminalHost::TerminalHost() : encoding_(localeEncoding()) {
+TerminalHost::TerminalHost(Paste paste) : encoding_(localeEncoding()), paste_(paste) {
+    const TerminalCapabilities& capabilities = terminalCapabilities();
     renderer_.setEncoding(encoding_);
+    renderer_.setBackColorErase(capabilities.backColorErase);
+    renderer_.setMonochrome(!capabilities.showsColours);
+    decoder_.setEscapeWait(escapeDelay());
+    decoder_.setCharacterSet(encoding_.characterSet());
+    // The screen is cleared on the alternate screen too: a terminal may keep
+    // what is drawn there (GNU screen unless "altscreen on").
+    const std::string end = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h" + std::string(paste == Paste::Bracketed ? pasteOff : "") +
+                            capabilities.leaveAlternateScreen;
+    endLength = std::min(end.size(), sizeof endBytes);
+    std::memcpy(endBytes, end.data(), endLength);
     ::tcgetattr(STDIN_FILENO, &original_);
     crashModes = original_;
     crashModesSaved = 1;
@@ -149,7 +231,7 @@ TerminalHost::TerminalHost() : encoding_(localeEncoding()) {
 
     // Without the pipe (no descriptor left) a signal is still acted upon,
     // only at the next key press or deadline instead of at once.
-    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    if (retried([] { return ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK); }) != 0) wakePipe[0] = wakePipe[1] = -1;
     stack_t stack{};
     stack.ss_sp = fatalStack;
     stack.ss_size = sizeof fatalStack;
@@ -162,14 +244,15 @@ TerminalHost::TerminalHost() : encoding_(localeEncoding()) {
     for (int signal : fatalSignals()) handle(signal, onFatal);
 
     readTerminalSize();
+    send(capabilities.enterAlternateScreen);
+    if (paste_ == Paste::Bracketed) send(pasteOn);
     send(keyboardQuery);
 }
 
 TerminalHost::~TerminalHost() {
     stopPrinter();
     setKeyboardFlags(Flags::Popped);
-    // The screen model is gone by now; the renderer remembers its cursor.
-    send(presented_ ? renderer_.restore() : "\x1b[0m\x1b[?25h");
+    send(std::string_view(endBytes, endLength));
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
     crashModesSaved = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ::signal(signal, SIG_DFL);
@@ -178,14 +261,40 @@ TerminalHost::~TerminalHost() {
     ::close(wakePipe[0]);
     ::close(wakePipe[1]);
     wakePipe[0] = wakePipe[1] = -1;
+    writeAll(STDERR_FILENO, afterEnd_);
 }
 
-void TerminalHost::send(std::string_view bytes) { bytesWritten_ += writeAll(STDOUT_FILENO, bytes); }
+void TerminalHost::send(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
 void TerminalHost::readTerminalSize() {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        renderer_.setTerminalSize(size.ws_row, size.ws_col);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows_ = size.ws_row;
+        columns_ = size.ws_col;
+        renderer_.setTerminalSize(rows_, columns_);
+    }
+}
+
+bool TerminalHost::hasRoom() const { return rows_ >= neededRows && columns_ >= neededColumns; }
+
+// Until the terminal has room: keys wait for the run, except Esc, which
+// ends it as a termination does; the screen is drawn again once it fits.
+void TerminalHost::waitForRoom() {
+    waitingForRoom_ = true;
+    std::deque<KeyEvent> kept;
+    while (!hasRoom()) {
+        auto event = nextKey(never);
+        if (!event) continue;  // resized
+        const bool plainEscape = event->key == Key::Escape && !event->released && event->held == Modifiers{};
+        if (plainEscape || event->key == Key::Terminate) {
+            endRequested_ = true;
+            kept.push_back(eventOf(Key::Terminate));
+            break;
+        }
+        kept.push_back(std::move(*event));
+    }
+    waitingForRoom_ = false;
+    events_.insert(events_.begin(), kept.begin(), kept.end());
 }
 
 WallClock TerminalHost::wallClock() {
@@ -214,6 +323,7 @@ void TerminalHost::takeSignals(const Screen* screen) {
         readTerminalSize();
         renderer_.invalidate();
         redraw_ = true;
+        tooSmallShown_ = false;
         if (screen != nullptr) present(*screen);
     }
 }
@@ -257,6 +367,8 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
     bool looked = deadline <= lastLook_ + std::chrono::milliseconds(1);
     for (;;) {
         takeSignals(lastScreen_);
+        if (waitingForRoom_ && hasRoom()) return std::nullopt;
+        if (noteUntil_ != Instant{} && monotonicNow() >= noteUntil_ && lastScreen_ != nullptr) present(*lastScreen_);
         if (!events_.empty()) {
             KeyEvent event = std::move(events_.front());
             events_.pop_front();
@@ -271,7 +383,8 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
         if (now >= deadline && looked) return std::nullopt;
 
         Instant wakeAt = std::max(deadline, now);
-        if (decoder_.pending()) wakeAt = std::min(wakeAt, lastBytes_ + KeyDecoder::escapeTimeout);
+        if (decoder_.pending()) wakeAt = std::min(wakeAt, lastBytes_ + decoder_.escapeWait());
+        if (noteUntil_ != Instant{}) wakeAt = std::min(wakeAt, std::max(noteUntil_, now));
         int timeout = -1;
         if (wakeAt != never) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
@@ -288,13 +401,38 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
 }
 
 void TerminalHost::present(const Screen& screen) {
-    if (presented_ && !redraw_ && lastScreen_ == &screen && screen.version() == lastVersion_) return;
-    redraw_ = false;
     if (!presented_) readTerminalSize();
-    send(renderer_.render(screen));
+    const bool noted = noteUntil_ != Instant{} && monotonicNow() < noteUntil_;
+    if (!noted) noteUntil_ = Instant{};
+    if (!hasRoom()) {
+        lastScreen_ = &screen;
+        presented_ = true;
+        if (!tooSmallShown_) {
+            send(tooSmallMessage(rows_, columns_));
+            tooSmallShown_ = true;
+            renderer_.invalidate();
+            redraw_ = true;
+        }
+        // While a command runs the keyboard is the command's: it goes on,
+        // and what it writes is drawn once there is room.
+        if (!waitingForRoom_ && !endRequested_ && !inCommand_) waitForRoom();
+        if (!hasRoom()) return;
+    }
+    tooSmallShown_ = false;
+    if (presented_ && !redraw_ && lastScreen_ == &screen && screen.version() == lastVersion_ && noted == noteShown_)
+        return;
+    redraw_ = false;
+    send(renderer_.render(screen, noted ? noPrinterNote : ""));
+    noteShown_ = noted;
     lastScreen_ = &screen;
     lastVersion_ = screen.version();
     presented_ = true;
+}
+
+void TerminalHost::notePrinterFailure() {
+    if (printerFailed_) return;
+    printerFailed_ = true;
+    noteUntil_ = monotonicNow() + noteLength;
 }
 
 std::string TerminalHost::currentDirectory() {
@@ -305,7 +443,7 @@ std::string TerminalHost::currentDirectory() {
 
 bool TerminalHost::changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
-int TerminalHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
+InterpreterRun TerminalHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
     ChildSession session;
     session.keyboardFd = STDIN_FILENO;
     session.wakeFd = wakePipe[0];
@@ -320,14 +458,21 @@ int TerminalHost::startInterpreter(const std::string& commandLine, Screen& scree
         readTerminalSize();
         renderer_.invalidate();
         redraw_ = true;
+        tooSmallShown_ = false;
         return ChildSession::Wake::Redraw;
     };
     // The child's terminal shows the keys in the cooked modes it expects;
     // ours stay raw, so what is typed is relayed as it comes, and in the
     // legacy form that a command reads.
     setKeyboardFlags(Flags::Popped);
-    const int result = runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
+    if (paste_ == Paste::Bracketed) send(pasteOff);
+    inCommand_ = true;
+    InterpreterRun result = runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
+    inCommand_ = false;
+    if (result.end.way == CommandEnd::Way::RunEnded && terminateSignal == SIGHUP)
+        result.end.cause = CommandEnd::Cause::HangUp;
     setKeyboardFlags(Flags::Pushed);
+    if (paste_ == Paste::Bracketed) send(pasteOn);
     // Nothing typed or signalled for Break while the command ran is the console's.
     interruptSignal = 0;
     return result;
@@ -335,8 +480,12 @@ int TerminalHost::startInterpreter(const std::string& commandLine, Screen& scree
 
 bool TerminalHost::startPrinter() {
     stopPrinter();
+    printerFailed_ = false;
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    if (retried([&] { return ::pipe2(pipeFds, O_CLOEXEC); }) != 0) {
+        notePrinterFailure();
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
@@ -350,6 +499,7 @@ bool TerminalHost::startPrinter() {
     if (failed != 0) {
         ::close(pipeFds[1]);
         printer_ = -1;
+        notePrinterFailure();
         return false;
     }
     printerFd_ = pipeFds[1];
@@ -358,13 +508,16 @@ bool TerminalHost::startPrinter() {
 
 void TerminalHost::printerWrite(std::string_view bytes) {
     if (printerFd_ < 0) return;
-    writeAll(printerFd_, bytes);  // a spooler that went away takes nothing more
+    // A spooler that went away takes nothing more.
+    if (writeAll(printerFd_, bytes) < bytes.size()) notePrinterFailure();
 }
 
 void TerminalHost::stopPrinter() {
     if (printerFd_ >= 0) ::close(printerFd_);
-    while (printer_ > 0 && ::waitpid(printer_, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (printer_ > 0 && ::waitpid(printer_, &status, 0) < 0 && errno == EINTR) {
     }
+    if (printer_ > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) notePrinterFailure();
     printerFd_ = -1;
     printer_ = -1;
 }

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "console/host.h"
 #include "terminal/key_decoder.h"
@@ -20,8 +22,12 @@ namespace cadencer {
 
 class TerminalHost final : public Host {
 public:
+    // How a paste arrives: as the keys typed (what a command run in the
+    // terminal expects), or between the marks ESC [200~ and ESC [201~ of a
+    // bracketed paste, for a program that tells a paste from typing.
+    enum class Paste { AsTyped, Bracketed };
     // Standard input and output must be the terminal.
-    TerminalHost();
+    explicit TerminalHost(Paste paste = Paste::AsTyped);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -33,15 +39,14 @@ public:
     std::string currentDirectory() override;
     bool changeDirectory(const std::string& path) override;
     bool selectDrive(char) override { return true; }  // one file tree: nothing to select
-    int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
+    InterpreterRun startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
     void stopPrinter() override;
     // The character set of the locale the program was started in.
     TextEncoding textEncoding() override { return encoding_; }
-
-    // The bytes written to the terminal so far.
-    unsigned long long bytesWritten() const { return bytesWritten_; }
+    // Written on standard error once the terminal is given back.
+    void reportAfterEnd(const std::string& line) override { afterEnd_ += line + "\n"; }
 
 private:
     void send(std::string_view bytes);
@@ -50,10 +55,15 @@ private:
     enum class Flags { Pushed, Popped };
     void setKeyboardFlags(Flags flags);
     void readTerminalSize();
+    bool hasRoom() const;
+    void waitForRoom();
+    // Says for a moment on the bottom row that nothing is printed; once a printer's echo.
+    void notePrinterFailure();
     bool readKeyboard();
     void takeSignals(const Screen* screen);
 
     TextEncoding encoding_;
+    Paste paste_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
     KeyDecoder decoder_;
@@ -65,10 +75,19 @@ private:
     unsigned long lastVersion_ = 0;
     bool presented_ = false;
     bool redraw_ = false;  // the terminal was resized: draw everything at the next present
+    int rows_ = screenRows;
+    int columns_ = screenColumns;
+    bool tooSmallShown_ = false;   // the message for the terminal's size stands on it
+    bool waitingForRoom_ = false;
+    bool endRequested_ = false;    // Esc while the terminal was too small: the run is ending
+    bool inCommand_ = false;
+    Instant noteUntil_{};          // the printer's note shows until then; zero when none
+    bool noteShown_ = false;
+    bool printerFailed_ = false;
     stack_t originalStack_{};
-    unsigned long long bytesWritten_ = 0;
     int printerFd_ = -1;
     pid_t printer_ = -1;
+    std::string afterEnd_;
 };
 
 }  // namespace cadencer

@@ -1,3 +1,8 @@
+// Works around the console: key records are taken out of the input buffer
+// as they arrive and put back for the next program; under Wine the desktop
+// is asked for at the start so the first key is not late; a larger window is
+// blanked outside 80x25. Ctrl+C and Ctrl+Break come from the control
+// handler's thread as requests that wake a wait.
 #include "windows/console_host.h"
 
 #include <algorithm>
@@ -22,9 +27,6 @@ HANDLE wakeEvent = nullptr;
 // does not end the process before that.
 HANDLE givenBackEvent = nullptr;
 
-// How long a wait sleeps at a time while keys typed ahead lie in the input
-// buffer, which keeps its handle signalled.
-constexpr DWORD typeAheadPollMilliseconds = 10;
 // How long a closing console waits for the host to give it back.
 constexpr DWORD closeGraceMilliseconds = 3000;
 
@@ -56,6 +58,15 @@ BOOL WINAPI onControl(DWORD type) {
         WaitForSingleObject(givenBackEvent, closeGraceMilliseconds);
         return TRUE;
     }
+}
+
+// Under Wine the console turns the first key typed into input records only
+// once the desktop process runs, which it starts then and which can take
+// seconds to come up. Asking for the desktop at the start, on a thread of its
+// own, has it ready before the first key. On Windows it is there already.
+DWORD WINAPI startDesktop(void*) {
+    GetDesktopWindow();
+    return 0;
 }
 
 KeyEvent eventOf(Key key, bool ctrl) {
@@ -102,12 +113,15 @@ ConsoleHost::ConsoleHost()
     crashCursor = userCursor_;
     previousCrashFilter_ = SetUnhandledExceptionFilter(onCrash);
 
+    if (const HANDLE desktop = CreateThread(nullptr, 0, startDesktop, nullptr, 0, nullptr)) CloseHandle(desktop);
+
     makeScreen80By25();
     useOwnModes();
 }
 
 ConsoleHost::~ConsoleHost() {
     stopPrinter();
+    clearOutsideScreen();
     if (haveUserBuffer_) {
         CONSOLE_SCREEN_BUFFER_INFO now{};
         if (GetConsoleScreenBufferInfo(output_, &now) &&
@@ -129,6 +143,12 @@ ConsoleHost::~ConsoleHost() {
     crashInput = crashOutput = INVALID_HANDLE_VALUE;
     SetEvent(givenBackEvent);
     SetConsoleCtrlHandler(onControl, FALSE);
+    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    for (const std::string& line : linesAfterEnd_) {
+        const std::string text = line + "\r\n";
+        DWORD written = 0;
+        WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
 }
 
 void ConsoleHost::useOwnModes() {
@@ -143,7 +163,14 @@ void ConsoleHost::makeScreen80By25() {
     const bool sized = info.dwSize.X == screenColumns && info.dwSize.Y == screenRows;
     const bool placed = info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
                         info.srWindow.Right == screenColumns - 1 && info.srWindow.Bottom == screenRows - 1;
-    if (!sized || !placed) {
+    // A buffer that is all window, at least 80x25, is a terminal's (a
+    // pseudo-console, or Wine's on a terminal), whose size a smaller buffer
+    // would not change: the screen is drawn at its top left, the rest kept blank.
+    const int windowColumns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int windowRows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    const bool allWindow = info.dwSize.X == windowColumns && info.dwSize.Y == windowRows &&
+                           windowColumns >= screenColumns && windowRows >= screenRows;
+    if ((!sized || !placed) && !allWindow) {
         // The window must fit the buffer at every step: shrink it first.
         SMALL_RECT tiny{0, 0, 0, 0};
         SetConsoleWindowInfo(output_, TRUE, &tiny);
@@ -175,17 +202,16 @@ void ConsoleHost::takeRequests() {
     if (breakRequested.exchange(false)) events_.push_back(eventOf(Key::ScrollLock, true));
 }
 
-// Reports the records that arrived since the last look; true when there were any.
+// Takes the records that arrived since the last look out of the input
+// buffer, so that its handle is signalled again only by new ones; true when
+// there were any. They go back in when the keyboard passes on.
 bool ConsoleHost::lookAtInput() {
     DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(input_, &count)) return false;
-    if (count < seen_.size()) seen_.resize(count);  // read by someone else meanwhile
-    if (count == seen_.size()) return false;
+    if (!GetNumberOfConsoleInputEvents(input_, &count) || count == 0) return false;
     std::vector<INPUT_RECORD> records(count);
     DWORD got = 0;
-    if (!PeekConsoleInputW(input_, records.data(), count, &got)) return false;
-    const std::size_t before = seen_.size();
-    for (std::size_t i = before; i < got; ++i) {
+    if (!ReadConsoleInputW(input_, records.data(), count, &got)) return false;
+    for (DWORD i = 0; i < got; ++i) {
         SeenRecord seen;
         if (records[i].EventType == KEY_EVENT) {
             if (auto event = translator_.translate(records[i].Event.KeyEvent)) {
@@ -195,8 +221,9 @@ bool ConsoleHost::lookAtInput() {
             }
         }
         seen_.push_back(std::move(seen));
+        taken_.push_back(records[i]);
     }
-    return got > before;
+    return got > 0;
 }
 
 std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
@@ -215,16 +242,39 @@ std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
             timeout = static_cast<DWORD>(std::min<long long>(left, 24LL * 60 * 60 * 1000));
         }
-        if (seen_.empty()) {
-            const HANDLE handles[2] = {wakeEvent, input_};
-            WaitForMultipleObjects(2, handles, FALSE, timeout);
+        const HANDLE handles[2] = {wakeEvent, input_};
+        WaitForMultipleObjects(2, handles, FALSE, timeout);
+    }
+}
+
+// Blanks what the console's window shows outside the 80x25 screen: a window
+// that keeps a larger size would go on showing what a command wrote there.
+void ConsoleHost::clearOutsideScreen() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    const SMALL_RECT& window = info.srWindow;
+    const auto blank = [this](SHORT row, SHORT from, SHORT to) {
+        if (to < from) return;
+        const DWORD length = static_cast<DWORD>(to - from + 1);
+        DWORD done = 0;
+        FillConsoleOutputCharacterW(output_, L' ', length, COORD{from, row}, &done);
+        FillConsoleOutputAttribute(output_, consoleCellOf(Cell{}).attribute, length, COORD{from, row}, &done);
+    };
+    for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+        if (row >= origin_.Y && row < origin_.Y + screenRows) {
+            blank(row, window.Left, static_cast<SHORT>(origin_.X - 1));
+            blank(row, static_cast<SHORT>(origin_.X + screenColumns), window.Right);
         } else {
-            WaitForSingleObject(wakeEvent, std::min(timeout, typeAheadPollMilliseconds));
+            blank(row, window.Left, window.Right);
         }
     }
 }
 
 void ConsoleHost::present(const Screen& screen) {
+    if (clearOutside_) {
+        clearOutsideScreen();
+        clearOutside_ = false;
+    }
     if (shownValid_ && lastScreen_ == &screen && screen.version() == lastVersion_) return;
     CHAR_INFO row[screenColumns];
     for (int r = 1; r <= screenRows; ++r) {
@@ -272,10 +322,8 @@ void ConsoleHost::showCursor(const Screen& screen) {
     }
 }
 
-// Leaves in the input buffer only the keys the console kept in its
-// type-ahead and what it has not looked at yet.
-void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
-    std::vector<INPUT_RECORD> records;
+// Takes what is left in the input buffer behind the records taken before.
+void ConsoleHost::takeRestOfInput(std::vector<INPUT_RECORD>& records) {
     DWORD count = 0;
     while (GetNumberOfConsoleInputEvents(input_, &count) && count > 0) {
         const std::size_t at = records.size();
@@ -285,6 +333,14 @@ void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
         records.resize(at + got);
         if (got == 0) break;
     }
+}
+
+// Leaves in the input buffer only the keys the console kept in its
+// type-ahead, what a command left there and what has not been looked at yet.
+void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
+    std::vector<INPUT_RECORD> records = std::move(taken_);
+    taken_.clear();
+    takeRestOfInput(records);
     const std::vector<INPUT_RECORD> kept = recordsToKeep(records, seen_, typeAhead);
     seen_.clear();
     DWORD written = 0;
@@ -331,23 +387,23 @@ bool ConsoleHost::changeDirectory(const std::string& path) { return changeWindow
 
 bool ConsoleHost::selectDrive(char letter) { return selectWindowsDrive(static_cast<wchar_t>(letter)); }
 
-int ConsoleHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
+InterpreterRun ConsoleHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
     leaveOnlyTypeAhead(keys);
     // The command gets the console as the user set it up.
     SetConsoleMode(input_, userInputMode_);
     commandRunning = true;
-    const int error = startWindowsInterpreter(commandLine);
+    const InterpreterRun run = startWindowsInterpreter(commandLine);
     commandRunning = false;
     breakRequested = false;
     makeScreen80By25();
     useOwnModes();
     takeBackScreen(screen);
-    // What the command left unread stays in the buffer for the next one, as
-    // keys typed ahead; it ends no wait.
-    DWORD left = 0;
-    GetNumberOfConsoleInputEvents(input_, &left);
-    seen_.assign(left, SeenRecord{false, true, {}});
-    return error;
+    clearOutside_ = true;
+    // What the command left unread is kept for the next one, as keys typed
+    // ahead; it ends no wait.
+    takeRestOfInput(taken_);
+    seen_.assign(taken_.size(), SeenRecord{false, true, {}});
+    return run;
 }
 
 bool ConsoleHost::startPrinter() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/host.h"
@@ -37,7 +38,9 @@ public:
     std::string currentDirectory() override;
     bool changeDirectory(const std::string& path) override;
     bool selectDrive(char letter) override;
-    int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
+    InterpreterRun startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
+    // Written to standard error once the console is given back.
+    void reportAfterEnd(const std::string& line) override { linesAfterEnd_.push_back(line); }
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
     void stopPrinter() override;
@@ -46,11 +49,13 @@ public:
 private:
     void takeRequests();
     bool lookAtInput();
+    void takeRestOfInput(std::vector<INPUT_RECORD>& records);
     void leaveOnlyTypeAhead(const TypeAhead& typeAhead);
     void takeBackScreen(Screen& screen);
     void useOwnModes();
     void makeScreen80By25();
     void showCursor(const Screen& screen);
+    void clearOutsideScreen();
 
     HANDLE input_;
     HANDLE output_;
@@ -62,14 +67,19 @@ private:
 
     KeyTranslator translator_;
     std::deque<KeyEvent> events_;
-    // The records at the front of the input buffer that were reported: keys
-    // stay in the buffer, so a command started later reads them.
+    // The records taken out of the input buffer, and what was reported of
+    // each: they go back in, as far as they are keys typed ahead, before a
+    // command starts and at the end, so that the next program reads them.
+    std::vector<INPUT_RECORD> taken_;
     std::vector<SeenRecord> seen_;
 
     // Where the model's row 1, column 1 stands in the screen buffer.
     COORD origin_{0, 0};
     std::array<ConsoleCell, screenRows * screenColumns> shown_{};
     bool shownValid_ = false;
+    // Set at the start and after each command: the next screen drawn blanks
+    // the window around it first.
+    bool clearOutside_ = true;
     const Screen* lastScreen_ = nullptr;
     unsigned long lastVersion_ = 0;
     int shownCursorRow_ = 0;
@@ -78,6 +88,7 @@ private:
 
     HANDLE printer_ = INVALID_HANDLE_VALUE;
     LPTOP_LEVEL_EXCEPTION_FILTER previousCrashFilter_ = nullptr;
+    std::vector<std::string> linesAfterEnd_;
 };
 
 }  // namespace cadencer

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/error_numbers.h"
+#include "text/error_numbers.h"
 #include "windows/wide_text.h"
 
 namespace cadencer {
@@ -26,7 +26,7 @@ std::wstring interpreterCommandLine(const std::wstring& program, const std::stri
     return L"\"" + program + L"\" /s /c \"" + wideOf(line) + L"\"";
 }
 
-int startWindowsInterpreter(const std::string& line) {
+InterpreterRun startWindowsInterpreter(const std::string& line) {
     const std::wstring program = windowsInterpreterProgram();
     std::wstring commandLine = interpreterCommandLine(program, line);
     STARTUPINFOW startup{};
@@ -36,14 +36,17 @@ int startWindowsInterpreter(const std::string& line) {
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
         const DWORD error = GetLastError();
-        return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_COMMITMENT_LIMIT
-                   ? outOfMemory
-                   : illegalFunctionCall;
+        const bool memory =
+            error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_COMMITMENT_LIMIT;
+        return InterpreterRun{memory ? outOfMemory : illegalFunctionCall, {}};
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    InterpreterRun run;
+    if (GetExitCodeProcess(process.hProcess, &exitCode)) run.end = CommandEnd{CommandEnd::Way::Exited, static_cast<int>(exitCode)};
     CloseHandle(process.hProcess);
-    return 0;
+    return run;
 }
 
 }  // namespace cadencer

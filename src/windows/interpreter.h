@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "console/command_end.h"
+
 namespace cadencer {
 
 // COMSPEC when it is set, else cmd.exe in the system folder.
@@ -14,7 +16,8 @@ std::wstring windowsInterpreterProgram();
 std::wstring interpreterCommandLine(const std::wstring& program, const std::string& line);
 
 // Starts the interpreter for one line on the program's console and waits
-// for it to end; 0, or 7 (too little memory) or 5 when it cannot be started.
-int startWindowsInterpreter(const std::string& line);
+// for it to end; its exit code, or the error 7 (too little memory) or 5
+// when it cannot be started.
+InterpreterRun startWindowsInterpreter(const std::string& line);
 
 }  // namespace cadencer

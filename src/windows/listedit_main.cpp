@@ -2,7 +2,6 @@
 // of the system, then the program.
 #include <windows.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "files/file_calls.h"
 #include "listedit/editor.h"
 #include "listedit/program.h"
+#include "text/date_text.h"
 #include "windows/console_host.h"
 #include "windows/directories.h"
 #include "windows/wide_text.h"
@@ -24,9 +24,7 @@ namespace {
 cadencer::DayNumber localToday() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.wMonth, now.wDay, now.wYear % 10000);
-    return cadencer::dayNumberOf(text);
+    return cadencer::dayNumberOf(cadencer::dateText(now.wMonth, now.wDay, now.wYear));
 }
 
 }  // namespace
@@ -35,6 +33,7 @@ int main(int argc, char** argv) {
     const cadencer::ListeditPlatform platform{
         .version = CADENCER_VERSION,
         .screenName = "console",
+        .files = cadencer::systemFileCalls(),
         .today = localToday,
         .enterDirectory = [](const std::string& directory) -> std::optional<std::string> {
             if (SetCurrentDirectoryW(cadencer::wideOf(directory).c_str())) return std::nullopt;
@@ -47,6 +46,7 @@ int main(int argc, char** argv) {
                 return cadencer::runEditor(host, cadencer::systemFileCalls(),
                                            cadencer::narrowOf(cadencer::currentWindowsDirectory()));
             },
+        .keysHelp = "See README.txt beside listedit.exe for the keys.",
     };
     return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);
 }

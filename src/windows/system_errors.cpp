@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
-#include "console/error_numbers.h"
+#include <algorithm>
+#include <string>
+
+#include "text/error_numbers.h"
 
 namespace cadencer {
 
@@ -32,6 +35,22 @@ int errorNumberOfWindowsError(unsigned long code) {
     default:
         return deviceIoError;
     }
+}
+
+std::string textOfWindowsError(unsigned long error) {
+    wchar_t* words = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    std::wstring wide = length > 0 && words != nullptr ? std::wstring(words, length) : std::wstring();
+    LocalFree(words);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
+        wide.pop_back();
+    if (wide.empty()) return {};
+    const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : CP_OEMCP;
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    return text;
 }
 
 }  // namespace cadencer

@@ -1,7 +1,8 @@
-// Which records of the console's input buffer stay there for the next
-// program to read. The host only peeks at the buffer, so the keys the
-// console took for itself are still in it; they are taken out when the
-// keyboard passes on to a command, or to the system at the end.
+// Which records of the console's input buffer go back there for the next
+// program to read. The host takes records out as they arrive, so that the
+// buffer's handle wakes it only for new ones; when the keyboard passes on to
+// a command, or to the system at the end, the keys it kept go back, and the
+// keys the console took for itself do not.
 #pragma once
 
 #include <windows.h>

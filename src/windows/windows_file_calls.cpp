@@ -4,10 +4,12 @@
 // error numbers.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
-#include "console/error_numbers.h"
+#include "text/error_numbers.h"
 #include "files/file_calls.h"
 #include "windows/system_errors.h"
 #include "windows/wide_text.h"
@@ -23,7 +25,14 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-int lastFailure() { return errorNumberOfWindowsError(GetLastError()); }
+// The code of the last failure, for the system's words for it.
+thread_local DWORD lastError = 0;
+
+int failureOf(DWORD error) {
+    lastError = error;
+    return errorNumberOfWindowsError(error);
+}
+int lastFailure() { return failureOf(GetLastError()); }
 
 HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle fileOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
@@ -36,6 +45,29 @@ std::wstring fullPathOf(const std::wstring& path) {
         if (length < full.size()) return std::wstring(full.data(), length);
         full.resize(length + 1);
     }
+}
+
+// The path a name finally leads to, links followed, without the \\?\ prefix.
+int finalPathOf(const std::wstring& path, std::wstring& finalPath) {
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastFailure();
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    const int failure = length == 0 || length >= buffer.size() ? lastFailure() : 0;
+    CloseHandle(handle);
+    if (failure != 0) return failure;
+    finalPath.assign(buffer.data(), length);
+    if (finalPath.starts_with(L"\\\\?\\UNC\\")) {
+        finalPath = L"\\\\" + finalPath.substr(8);
+    } else if (finalPath.starts_with(L"\\\\?\\")) {
+        finalPath = finalPath.substr(4);
+    }
+    return 0;
 }
 
 bool isAbsolute(const std::wstring& name) {
@@ -70,6 +102,7 @@ public:
         if (handle == INVALID_HANDLE_VALUE) return lastFailure();
         if (factsOf(handle).kind != FileKind::Directory) {
             CloseHandle(handle);
+            lastError = 0;  // no failure of the system's, so no words of its own
             return pathNotFound;
         }
         // Odd numbers, which no HANDLE is, stand for directories.
@@ -93,7 +126,7 @@ public:
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return errorNumberOfWindowsError(error);
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return failureOf(error);
             facts = FileFacts{};
             return 0;
         }
@@ -102,16 +135,35 @@ public:
         return 0;
     }
 
-    // FIXME: a symbolic link to the checklist is replaced by a file of its
-    // own; following it needs the target's folder as a directory of its own.
-    int linkTarget(FileHandle, const std::string&, std::string& target) override {
+    // A link (a symbolic link, or under Wine the Unix one) is told by where
+    // the name finally leads: elsewhere than the name in its own folder. The
+    // target is the path it leads to, with forward slashes, as the writer
+    // above joins and splits paths.
+    int linkTarget(FileHandle directory, const std::string& name, std::string& target) override {
         target.clear();
+        const std::wstring full = fullPathOf(pathIn(directory, name));
+        std::wstring leadsTo;
+        if (const int failure = finalPathOf(full, leadsTo)) {
+            return failure == pathNotFound || failure == fileNotFound ? 0 : failure;
+        }
+        const std::size_t backslash = full.rfind(L'\\');
+        std::wstring folder;
+        if (backslash == std::wstring::npos || finalPathOf(full.substr(0, backslash + 1), folder) != 0) return 0;
+        if (!folder.ends_with(L'\\')) folder += L'\\';
+        if (CompareStringOrdinal(leadsTo.c_str(), -1, (folder + full.substr(backslash + 1)).c_str(), -1, TRUE) ==
+            CSTR_EQUAL)
+            return 0;
+        for (wchar_t& c : leadsTo)
+            if (c == L'\\') c = L'/';
+        target = narrowOf(leadsTo);
         return 0;
     }
 
+    // A directory opens only with backup semantics; a read-only file is
+    // refused its write access either way.
     int mayWrite(FileHandle directory, const std::string& name) override {
         const HANDLE handle = CreateFileW(pathIn(directory, name).c_str(), GENERIC_WRITE, shareAll, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return lastFailure();
         CloseHandle(handle);
         return 0;
@@ -137,6 +189,28 @@ public:
         const HANDLE handle = CreateFileW(pathIn(directory, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return lastFailure();
+        file = fileOf(handle);
+        return 0;
+    }
+
+    // With only FILE_APPEND_DATA, every write lands at the end of the file whole.
+    int openForAppending(FileHandle directory, const std::string& name, FileHandle& file, bool& created) override {
+        const std::wstring path = pathIn(directory, name);
+        constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        created = false;
+        HANDLE handle = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, sharing, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            handle = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, sharing, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            created = handle != INVALID_HANDLE_VALUE;
+        }
+        if (handle == INVALID_HANDLE_VALUE) return lastFailure();
+        if (factsOf(handle).kind != FileKind::Regular) {
+            CloseHandle(handle);
+            lastError = 0;  // no failure of the system's, so no words of its own
+            return deviceIoError;
+        }
         file = fileOf(handle);
         return 0;
     }
@@ -187,6 +261,8 @@ public:
     int remove(FileHandle directory, const std::string& name) override {
         return DeleteFileW(pathIn(directory, name).c_str()) ? 0 : lastFailure();
     }
+
+    std::string lastFailureText() override { return lastError == 0 ? std::string() : textOfWindowsError(lastError); }
 
 private:
     struct OpenDirectory {

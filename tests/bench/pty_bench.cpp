@@ -1,16 +1,34 @@
-// Measures the built program on a pseudo-terminal; run by tools/bench.sh.
-//   pty_bench welcome  processor time and bytes written by a run that only pauses, and by dialog's pause
-//   pty_bench esc      time from Esc on a countdown to the termination message
-//   pty_bench output [kind [MB]]  a command writing 1, 10 and 100 MB of three kinds, inside the
-//                      program, tmux and GNU screen, and on the bench's terminal itself
-//   pty_bench wakeups  wake-ups a second while a command is silent, inside the program and in tmux
-//   pty_bench startup  time to the first bytes and peak memory, beside dialog
+// Measures the built programs beside bare pseudo-terminal reading and their
+// peers, in interleaved rounds, with the real clock; run by tools/bench.sh.
+//   pty_bench [figure...]   output, output10, output:KIND:MB, latency, startup, memory, welcome, esc, wakeups
+//                           (all but output10 and output:KIND:MB by default)
+//   pty_bench generate KIND BYTES STAMP   the job the output figures time
+// Every figure is the median of the rounds with its range. Output is timed
+// from the job's first write to the last byte that reaches the bench's
+// terminal; processor time comes from each process's schedstat.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,183 +39,753 @@
 
 using namespace cadencer::testing;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string dueEntry(const std::string& command) { return entryLines("03-01-1994", " 7 ", "Benchmark", command); }
+constexpr int rounds = 5;
 
-// A run in an empty directory: the welcome screen, its ten-second pause and
-// the missing-configuration screen; beside it dialog's ten-second pause.
-int welcome() {
-    auto run = [](const std::vector<std::string>& arguments, double& cpu, unsigned long long& bytes) {
-        TempDirectory directory;
-        PtyProgram::Options options;
-        options.arguments = arguments;
-        options.directory = directory.path();
-        PtyProgram program(options);
-        if (program.waitForExit(30s) != 0) return false;
-        cpu = program.cpuSeconds();
-        bytes = program.bytesReceived();
-        return true;
-    };
-    double cpu = 0;
-    unsigned long long bytes = 0;
-    if (!run({cadencerBinary()}, cpu, bytes)) return 1;
-    std::printf("welcome pause: %.3f s processor time (user+sys), %llu bytes written to the terminal", cpu, bytes);
-    double dialogCpu = 0;
-    unsigned long long dialogBytes = 0;
-    if (std::system("command -v dialog >/dev/null 2>&1") == 0 &&
-        run({"dialog", "--pause", "Pausing", "10", "40", "10"}, dialogCpu, dialogBytes)) {
-        std::printf("; dialog's pause %.3f s, %llu bytes (%.2fx the processor time, %.2fx the bytes)", dialogCpu,
-                    dialogBytes, cpu / dialogCpu, static_cast<double>(bytes) / static_cast<double>(dialogBytes));
+double monotonicSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::string binary(const char* variable) {
+    const char* path = std::getenv(variable);
+    return path != nullptr ? path : "";
+}
+
+bool installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Time on a processor so far, in seconds, of one process (all its threads).
+double processCpuSeconds(pid_t pid) {
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = ::opendir(tasks.c_str());
+    if (directory == nullptr) return 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] == '.') continue;
+        FILE* stat = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r");
+        if (stat == nullptr) continue;
+        unsigned long long nanoseconds = 0;
+        if (std::fscanf(stat, "%llu", &nanoseconds) == 1) total += static_cast<double>(nanoseconds) / 1e9;
+        std::fclose(stat);
     }
-    std::printf("\n");
-    return 0;
+    ::closedir(directory);
+    return total;
 }
 
-// Esc on the countdown to the termination message: the legacy ESC byte,
-// which waits out the decoder's timeout, beside the kitty protocol's Esc.
-int esc() {
-    auto measure = [](bool kitty, const std::string& key) {
-        TempDirectory directory;
-        writeFile("cadencer.cfg", dueEntry("true"));
-        PtyProgram::Options options;
-        options.arguments = {cadencerBinary()};
-        options.directory = directory.path();
-        options.environment = fasterClock("@1994-03-15 08:00:00 x1");
-        options.kittyKeyboard = kitty;
-        PtyProgram program(options);
-        if (!program.waitForText("<Countdown", 30s)) return -1.0;
-        std::this_thread::sleep_for(300ms);
-        const auto pressed = Clock::now();
-        program.type(key);
-        if (!program.waitForText("Termination of this Cadencer cycle.", 5s)) return -1.0;
-        const double shown = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        program.waitForExit(10s);
-        return shown;
-    };
-    const double legacy = measure(false, "\x1b");
-    const double kitty = measure(true, "\x1b[27u");
-    std::printf("Esc to termination message: %.1f ms on a legacy terminal, %.1f ms with the kitty keyboard protocol (%.2fx)\n",
-                legacy, kitty, kitty / legacy);
-    return 0;
+// The processes whose command line holds `token`: a peer's server and
+// client, found by the socket or session name only this bench uses.
+std::vector<pid_t> processesWith(const std::string& token) {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return found;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        FILE* file = std::fopen(("/proc/" + std::string(entry->d_name) + "/cmdline").c_str(), "r");
+        if (file == nullptr) continue;
+        char text[4096];
+        const std::size_t got = std::fread(text, 1, sizeof text, file);
+        std::fclose(file);
+        const std::string line(text, got);
+        if (line.find(token) != std::string::npos) found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
 }
 
-// Seconds the generator script wrote into elapsed.txt.
-double elapsedOf() { return std::stod(readFile("elapsed.txt")); }
+double cpuOf(const std::vector<pid_t>& pids) {
+    double total = 0;
+    for (pid_t pid : pids) total += processCpuSeconds(pid);
+    return total;
+}
 
-// The generator: `megabytes` of one kind of output, timed by itself (with
-// the real clock where libfaketime is preloaded).
-std::string generator(const std::string& kind, int megabytes) {
+// A program on a pseudo-terminal of 25x80 that the bench reads as a
+// terminal that costs nothing: what arrives is counted and timed, and shown
+// on a test terminal only while `watch` is set.
+class Terminal {
+public:
+    Terminal(const std::vector<std::string>& arguments, const std::string& directory,
+             const std::vector<std::string>& environment = {})
+        : screen_(25, 80) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::exit(3);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        int started[2];
+        if (::pipe2(started, O_CLOEXEC) != 0) std::exit(3);
+        screen_.onReply([this](std::string_view reply) { type(reply); });
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            ::ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+            ::close(master_);
+            ::close(slave_);
+            ::close(started[0]);
+            if (::chdir(directory.c_str()) != 0) ::_exit(126);
+            ::setenv("TERM", "xterm", 1);
+            for (const std::string& variable : environment) ::putenv(const_cast<char*>(variable.c_str()));
+            std::vector<char*> argv;
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            // The moment of exec, as the last thing before it.
+            const double now = monotonicSeconds();
+            if (::write(started[1], &now, sizeof now) != sizeof now) ::_exit(126);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(started[1]);
+        if (::read(started[0], &execAt_, sizeof execAt_) != sizeof execAt_) execAt_ = monotonicSeconds();
+        ::close(started[0]);
+    }
+    ~Terminal() {
+        if (!ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(master_);
+        ::close(slave_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    pid_t pid() const { return pid_; }
+    double execAt() const { return execAt_; }
+    double firstByteAt() const { return firstByteAt_; }
+    double lastByteAt() const { return lastByteAt_; }
+    unsigned long long bytes() const { return bytes_; }
+    const rusage& usage() const { return usage_; }
+    bool ended() const { return ended_; }
+    void watch(bool on) { watch_ = on; }
+    void speakKittyKeyboard() { screen_.speakKittyKeyboard(); }
+    bool shows(const std::string& text) const { return screen_.screenText().find(text) != std::string::npos; }
+
+    void type(std::string_view bytes) {
+        if (::write(master_, bytes.data(), bytes.size()) < 0) return;
+    }
+
+    // Reads what comes for up to `wait` seconds (at once when something is
+    // there), until the terminal has no more; false when nothing came.
+    bool pump(double wait) {
+        pollfd fd{master_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(wait * 1000)) <= 0) return false;
+        bool came = false;
+        for (;;) {
+            const ssize_t got = ::read(master_, buffer_, sizeof buffer_);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
+            if (got <= 0) {
+                closed_ = true;
+                break;
+            }
+            lastByteAt_ = monotonicSeconds();
+            if (bytes_ == 0) firstByteAt_ = lastByteAt_;
+            bytes_ += static_cast<unsigned long long>(got);
+            came = true;
+            if (watch_) screen_.feed(std::string_view(buffer_, static_cast<std::size_t>(got)));
+        }
+        return came;
+    }
+
+    // Reads until the condition holds, for `timeout` seconds at most.
+    bool until(const std::function<bool()>& condition, double timeout) {
+        const double end = monotonicSeconds() + timeout;
+        while (!condition()) {
+            if (monotonicSeconds() >= end) return false;
+            if (closed_) {
+                if (reap(false)) return condition();
+                ::poll(nullptr, 0, 5);
+            } else {
+                pump(0.01);
+            }
+        }
+        return true;
+    }
+    // Reads until nothing has come for `quiet` seconds.
+    void untilQuiet(double quiet, double timeout) {
+        const double end = monotonicSeconds() + timeout;
+        while (monotonicSeconds() < end && !closed_)
+            if (!pump(quiet)) break;
+    }
+
+    // Whether it has ended, and its resource use (with that of its waited-for children) once it has.
+    bool reap(bool block) {
+        if (ended_) return true;
+        int status = 0;
+        if (::wait4(pid_, &status, block ? 0 : WNOHANG, &usage_) != pid_) return false;
+        ended_ = true;
+        return true;
+    }
+    bool waitForEnd(double timeout, const std::function<bool()>& meanwhile = {}) {
+        const double end = monotonicSeconds() + timeout;
+        while (!reap(false)) {
+            if (monotonicSeconds() >= end) return false;
+            if (meanwhile) meanwhile();
+            if (closed_)
+                ::poll(nullptr, 0, 5);
+            else
+                pump(0.02);
+        }
+        while (!closed_ && pump(0.02)) {
+        }
+        return true;
+    }
+
+private:
+    VirtualTerminal screen_;
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    double execAt_ = 0;
+    double firstByteAt_ = 0;
+    double lastByteAt_ = 0;
+    unsigned long long bytes_ = 0;
+    bool watch_ = false;
+    bool closed_ = false;
+    bool ended_ = false;
+    rusage usage_{};
+    char buffer_[65536];
+};
+
+// What a side's median must come to: at most `most` times the other
+// side's, or at most `most` itself where there is no other side.
+struct Goal {
+    std::string side;
+    std::string against;
+    double most;
+};
+
+// Samples of one figure for each side, in the order of the sides, and the goals it is held to.
+struct Figure {
+    std::string name;
+    std::string unit;
+    std::map<std::string, std::vector<double>> samples;
+    std::vector<Goal> goals;
+};
+
+struct Summary {
+    double median = -1;
+    double low = -1;
+    double high = -1;
+};
+
+Summary summarise(std::vector<double> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+std::string number(double value) {
+    char text[32];
+    if (value >= 1000)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else if (value >= 10)
+        std::snprintf(text, sizeof text, "%.1f", value);
+    else
+        std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// Cadencer's sides: this build, and the earlier one.
+bool isCadencer(const std::string& side) { return side == "Cadencer" || side == "before"; }
+std::string cadencerOf(const std::string& side) { return binary(side == "before" ? "CADENCER_BEFORE" : "CADENCER_BINARY"); }
+
+// A median with its range, as the percentages below and above it.
+std::string cellOf(const Summary& s) {
+    if (s.median < 0) return "-";
+    if (s.median == 0) return "0";
+    const int below = static_cast<int>((s.median - s.low) * 100 / s.median + 0.5);
+    const int above = static_cast<int>((s.high - s.median) * 100 / s.median + 0.5);
+    return number(s.median) + " -" + std::to_string(below) + "+" + std::to_string(above) + "%";
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size() + 1), ' ');
+    return text;
+}
+
+constexpr std::size_t nameWidth = 33;
+constexpr std::size_t cellWidth = 15;
+
+void header(const std::vector<std::string>& sides, const std::vector<std::pair<std::string, std::string>>& ratios) {
+    std::string line = padded("", nameWidth);
+    for (const std::string& side : sides) line += padded(side, cellWidth);
+    for (const auto& [a, b] : ratios)
+        if (std::ranges::count(sides, a) && std::ranges::count(sides, b)) line += a + "/" + b + "  ";
+    std::printf("\n%s\n", line.c_str());
+}
+
+// One line of the table: each side's median with its range, and the ratios of medians asked for.
+void report(const Figure& figure, const std::vector<std::string>& sides,
+            const std::vector<std::pair<std::string, std::string>>& ratios) {
+    std::string line = padded(figure.name + " (" + figure.unit + ")", nameWidth);
+    std::map<std::string, Summary> summaries;
+    for (const std::string& side : sides) {
+        const auto found = figure.samples.find(side);
+        summaries[side] = found == figure.samples.end() ? Summary{} : summarise(found->second);
+        line += padded(cellOf(summaries[side]), cellWidth);
+    }
+    for (const auto& [a, b] : ratios) {
+        if (!std::ranges::count(sides, a) || !std::ranges::count(sides, b)) continue;
+        char ratio[32] = "-";
+        if (summaries[a].median > 0 && summaries[b].median > 0)
+            std::snprintf(ratio, sizeof ratio, "%.3gx", summaries[a].median / summaries[b].median);
+        line += padded(ratio, a.size() + b.size() + 3);
+    }
+    for (const Goal& goal : figure.goals) {
+        const double value = summaries[goal.side].median;
+        const double base = goal.against.empty() ? 1 : summaries[goal.against].median;
+        if (value < 0 || base <= 0) continue;
+        const std::string against = goal.against.empty() ? "" : "/" + goal.against;
+        const std::string unit = goal.against.empty() ? " " + figure.unit : "x";
+        char most[32];
+        std::snprintf(most, sizeof most, "%g", goal.most);
+        line += "  goal " + goal.side + against + " at most " + most + unit + ": " + (value / base <= goal.most ? "met" : "NOT MET");
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Sides that are installed; a peer that is not is left out with a message.
+std::vector<std::string> presentSides(const std::vector<std::string>& sides) {
+    std::vector<std::string> present;
+    for (const std::string& side : sides) {
+        if ((side == "tmux" || side == "screen" || side == "dialog") && !installed(side)) {
+            std::printf("(%s is not installed: left out)\n", side.c_str());
+            continue;
+        }
+        // The earlier build, where CADENCER_BEFORE and LISTEDIT_BEFORE name it.
+        if (side == "before" && binary("CADENCER_BEFORE").empty()) continue;
+        if (side == "le-before" && binary("LISTEDIT_BEFORE").empty()) continue;
+        present.push_back(side);
+    }
+    return present;
+}
+
+std::string dueEntry(const std::string& command) { return entryLines("01-01-1990", " 1 ", "Benchmark", command); }
+
+// ---- the job ----------------------------------------------------------
+
+std::string lineOf(const std::string& kind) {
     std::string line;
     if (kind == "plain") {
         line = "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
     } else if (kind == "coloured") {
         for (int word = 0; word < 8; ++word)
-            line += "\\033[" + std::to_string(31 + word % 7) + (word % 2 ? ";1m" : ";44m") + "word" +
-                    std::to_string(word) + "\\033[0m ";
+            line += "\x1b[" + std::to_string(31 + word % 7) + (word % 2 ? ";1m" : ";44m") + "word" + std::to_string(word) +
+                    "\x1b[0m ";
     } else {
         line = std::string(1000, 'x');
     }
-    return "start=$(env -u LD_PRELOAD date +%s.%N)\n"
-           "yes \"$(printf '" + line + "')\" | head -c " + std::to_string(megabytes * 1000000) + "\n"
-           "end=$(env -u LD_PRELOAD date +%s.%N)\n"
-           "echo \"$end - $start\" | bc > elapsed.txt\n";
+    return line + "\n";
 }
 
-// Runs the arguments on the pseudo-terminal of the bench until they end;
-// the generator's seconds, and the program's own processor seconds.
-std::pair<double, double> timedRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    std::remove("elapsed.txt");
-    PtyProgram::Options options;
-    options.arguments = arguments;
-    options.directory = ".";
-    options.environment = environment;
-    options.showOutput = false;
-    PtyProgram program(options);
-    if (program.waitForExit(600s) < 0 || !fileExists("elapsed.txt")) return {-1, -1};
-    return {elapsedOf(), program.ownCpuSeconds()};
+void stamp(const std::string& path, const char* what) {
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr) return;
+    std::fprintf(file, "%s %.9f\n", what, monotonicSeconds());
+    std::fclose(file);
 }
 
-// Output of a command of 1, 10 and 100 MB, plain lines of 72 characters,
-// coloured words and lines of 1000 characters: on the bench's pseudo-terminal
-// itself, inside tmux, inside GNU screen and inside Cadencer, one after the
-// other in the same directory.
-int output(const std::string& onlyKind, int onlyMegabytes) {
-    TempDirectory directory;
-    writeFile("tmux.conf", "set -g status off\n");
-    writeFile("screenrc", "startup_message off\n");
-    const bool haveTmux = std::system("command -v tmux >/dev/null 2>&1") == 0;
-    const bool haveScreen = std::system("command -v screen >/dev/null 2>&1") == 0;
-    const std::string socket = directory.path() + "/tmux.sock";
-    for (const std::string kind : {"plain", "coloured", "long-line"}) {
-        if (!onlyKind.empty() && kind != onlyKind) continue;
-        for (int megabytes : {1, 10, 100}) {
-            if (onlyMegabytes != 0 && megabytes != onlyMegabytes) continue;
-            writeFile("gen.sh", generator(kind, megabytes));
-            const double bare = timedRun({"sh", "gen.sh"}, {}).first;
-            const double tmux =
-                haveTmux ? timedRun({"tmux", "-S", socket, "-f", "tmux.conf", "new-session", "sh gen.sh"}, {}).first : -1;
-            const double screen = haveScreen ? timedRun({"screen", "-c", "screenrc", "sh", "gen.sh"}, {}).first : -1;
-            writeFile("cadencer.cfg", dueEntry("sh gen.sh"));
-            const auto [inside, cpu] = timedRun({cadencerBinary()}, fasterClock("@1994-03-15 08:00:00 x10"));
-            std::printf("%-9s %3d MB: bare pty %.3f s, tmux %.3f s, screen %.3f s, Cadencer %.3f s (%.2fx tmux, %.2fx screen);"
-                        " Cadencer's own processor time %.1f ms per MB\n",
-                        kind.c_str(), megabytes, bare, tmux, screen, inside, inside / tmux, inside / screen,
-                        cpu * 1000 / megabytes);
-            std::fflush(stdout);
+// Says it is ready and waits for the bench to open the FIFO `go`; then
+// writes `bytes` of the kind of output in large writes, stamping the
+// moments of its first write and after its last. A burst stays quiet after
+// it, so that its last byte stands apart from what follows the job.
+int generate(const std::string& kind, long long bytes, const std::string& stampPath) {
+    std::string block;
+    const std::string line = lineOf(kind);
+    while (block.size() < 65536) block += line;
+    stamp(stampPath, "ready");
+    const int go = ::open("go", O_RDONLY);
+    if (go >= 0) ::close(go);
+    stamp(stampPath, "start");
+    for (long long left = bytes; left > 0;) {
+        const std::size_t length = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
+        const ssize_t written = ::write(STDOUT_FILENO, block.data(), length);
+        if (written <= 0) return 1;
+        left -= written;
+    }
+    stamp(stampPath, "end");
+    if (bytes < 65536) std::this_thread::sleep_for(300ms);
+    return 0;
+}
+
+// The moment the job stamped `what`, or a negative value.
+double stampOf(const std::string& path, const std::string& what) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return -1;
+    char name[16];
+    double at = -1;
+    double found = -1;
+    while (std::fscanf(file, "%15s %lf", name, &at) == 2)
+        if (what == name) found = at;
+    std::fclose(file);
+    return found;
+}
+
+// ---- output and its latency --------------------------------------------
+
+struct JobRun {
+    double seconds = -1;  // first write to the last byte on the bench's terminal
+    double cpu = -1;      // the side's own processor seconds meanwhile
+};
+
+// A condition asked at most every 20 ms, for one that reads a file.
+std::function<bool()> everyFewMs(std::function<bool()> condition) {
+    return [condition = std::move(condition), next = 0.0]() mutable {
+        const double now = monotonicSeconds();
+        if (now < next) return false;
+        next = now + 0.02;
+        return condition();
+    };
+}
+
+// A name no other process uses: a peer's socket or session.
+std::string uniqueToken() {
+    static int count = 0;
+    return "cadencer-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+// One side with the job started and waiting for its go: Cadencer's waits
+// are each cut short by a key on the way.
+struct PreparedJob {
+    std::string side;
+    std::unique_ptr<TempDirectory> directory;
+    std::string stamps;
+    std::string token;
+    std::unique_ptr<Terminal> terminal;
+    double nextKey = 0;
+
+    PreparedJob(const std::string& sideName, const std::string& kind, long long bytes)
+        : side(sideName), directory(std::make_unique<TempDirectory>()), token(uniqueToken()) {
+        const std::string& path = directory->path();
+        stamps = path + "/stamps";
+        ::mkfifo((path + "/go").c_str(), 0600);
+        // Short enough for a checklist's command.
+        ::symlink(binary("BENCH_BINARY").c_str(), (path + "/gen").c_str());
+        const std::string job = "./gen generate " + kind + " " + std::to_string(bytes) + " stamps";
+        std::vector<std::string> arguments;
+        if (side == "bare") {
+            arguments = {"sh", "-c", "exec " + job};
+        } else if (side == "tmux") {
+            writeFile(path + "/tmux.conf", "set -g status off\nset -g remain-on-exit on\n");
+            arguments = {"tmux", "-S", path + "/" + token, "-f", "tmux.conf", "new-session", job};
+        } else if (side == "screen") {
+            writeFile(path + "/screenrc", "startup_message off\nzombie qr\n");
+            arguments = {"screen", "-S", token, "-c", "screenrc", "sh", "-c", job};
+        } else {
+            writeFile(path + "/cadencer.cfg", dueEntry(job));
+            arguments = {cadencerOf(side)};
+        }
+        terminal = std::make_unique<Terminal>(arguments, path);
+    }
+    // Moves it on towards its job; true once the job waits.
+    bool ready() {
+        terminal->pump(0);
+        if (isCadencer(side) && monotonicSeconds() >= nextKey) {
+            terminal->type(" ");
+            nextKey = monotonicSeconds() + 0.03;
+        }
+        return stampOf(stamps, "ready") > 0;
+    }
+};
+
+// Moves the jobs on until each waits for its go.
+bool allReady(std::vector<std::unique_ptr<PreparedJob>>& jobs, double timeout) {
+    const double end = monotonicSeconds() + timeout;
+    for (;;) {
+        bool all = true;
+        for (auto& job : jobs) all = job->ready() && all;
+        if (all) return true;
+        if (monotonicSeconds() >= end) return false;
+        ::poll(nullptr, 0, 10);
+    }
+}
+
+// The job's run on its side: from its go to the last byte before the first
+// quiet spell after its last write, and the side's processor time meanwhile.
+JobRun measure(PreparedJob& job) {
+    Terminal& terminal = *job.terminal;
+    terminal.pump(0);
+    std::vector<pid_t> measured;
+    if (isCadencer(job.side)) measured = {terminal.pid()};
+    if (job.side == "tmux" || job.side == "screen") measured = processesWith(job.token);
+    const double cpuBefore = job.side == "bare" ? threadCpuSeconds() : cpuOf(measured);
+    const int go = ::open((job.directory->path() + "/go").c_str(), O_WRONLY);
+    if (go < 0) return {};
+    ::close(go);
+    terminal.until(everyFewMs([&] { return stampOf(job.stamps, "end") > 0; }), 600);
+    terminal.untilQuiet(0.25, 60);
+    JobRun run;
+    run.cpu = (job.side == "bare" ? threadCpuSeconds() : cpuOf(measured)) - cpuBefore;
+    const double start = stampOf(job.stamps, "start");
+    if (start > 0 && terminal.lastByteAt() > start) run.seconds = terminal.lastByteAt() - start;
+    if (isCadencer(job.side)) {
+        terminal.waitForEnd(30, everyFewMs([&] {
+                                terminal.type(" ");
+                                return false;
+                            }));
+    } else {
+        if (job.side != "bare")
+            for (pid_t pid : measured) ::kill(pid, SIGTERM);
+        terminal.waitForEnd(10);
+    }
+    return run;
+}
+
+// Every round of every side, in turn. Cadencer's runs, each with its ten
+// seconds of welcome pause, are started together beforehand and wait
+// silent in their jobs until their turn.
+std::map<std::string, std::vector<JobRun>> jobRounds(const std::vector<std::string>& sides, const std::string& kind,
+                                                     long long bytes) {
+    std::vector<std::unique_ptr<PreparedJob>> waiting;
+    for (int round = 0; round < rounds; ++round)
+        for (const std::string& side : sides)
+            if (isCadencer(side)) waiting.push_back(std::make_unique<PreparedJob>(side, kind, bytes));
+    std::map<std::string, std::vector<JobRun>> runs;
+    if (!allReady(waiting, 60)) return runs;
+    std::size_t next = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& side : sides) {
+            if (isCadencer(side)) {
+                runs[side].push_back(measure(*waiting[next++]));
+                continue;
+            }
+            std::vector<std::unique_ptr<PreparedJob>> one;
+            one.push_back(std::make_unique<PreparedJob>(side, kind, bytes));
+            runs[side].push_back(allReady(one, 30) ? measure(*one.front()) : JobRun{});
+        }
+    }
+    // Each directory gives back the current one it found: the last made goes first.
+    while (!waiting.empty()) waiting.pop_back();
+    return runs;
+}
+
+const std::vector<std::pair<std::string, std::string>> againstBare = {
+    {"Cadencer", "bare"}, {"before", "bare"}, {"tmux", "bare"}, {"screen", "bare"}};
+
+// At 100 MB the peers, each many times slower, are left out to keep the bench short.
+int output(const std::vector<std::string>& kinds, const std::vector<int>& sizes) {
+    const std::vector<std::string> everySide = presentSides({"Cadencer", "bare", "before", "tmux", "screen"});
+    header(everySide, againstBare);
+    for (const std::string& kind : kinds) {
+        for (int megabytes : sizes) {
+            std::vector<std::string> sides = everySide;
+            if (megabytes > 10) std::erase_if(sides, [](const std::string& side) { return side == "tmux" || side == "screen"; });
+            Figure time{kind + " " + std::to_string(megabytes) + " MB", "s", {}, {{"Cadencer", "bare", 1.15}}};
+            Figure cpu{"  processor", "ms/MB", {}, {{"Cadencer", "bare", 1.3}}};
+            for (const auto& [side, runs] : jobRounds(sides, kind, megabytes * 1'000'000LL)) {
+                for (const JobRun& run : runs) {
+                    time.samples[side].push_back(run.seconds);
+                    cpu.samples[side].push_back(run.cpu < 0 ? -1 : run.cpu * 1000 / megabytes);
+                }
+            }
+            report(time, everySide, againstBare);
+            report(cpu, everySide, againstBare);
         }
     }
     return 0;
 }
 
-// The median of five: from starting the program to its first bytes on the
-// terminal, and its peak resident memory once its first screen is up (it is
-// then ended with SIGTERM), for Cadencer's welcome screen and dialog's pause.
-int startup() {
-    struct Measured {
-        double firstBytesMs;
-        long peakKilobytes;
-    };
-    auto measure = [](const std::vector<std::string>& arguments, const std::string& shown) {
+// A job's 1 KB after a quiet spell: from its write to its last byte on the bench's terminal.
+int latency() {
+    const std::vector<std::string> sides = presentSides({"Cadencer", "bare", "before", "tmux", "screen"});
+    header(sides, againstBare);
+    Figure time{"1 KB after quiet", "ms", {}, {{"Cadencer", "", 2}}};
+    for (const auto& [side, runs] : jobRounds(sides, "plain", 1000))
+        for (const JobRun& run : runs) time.samples[side].push_back(run.seconds < 0 ? -1 : run.seconds * 1000);
+    report(time, sides, againstBare);
+    return 0;
+}
+
+// ---- the welcome pause, start-up, memory ---------------------------------
+
+std::vector<std::string> dialogPause(int seconds) {
+    return {"dialog", "--pause", "Pausing", "10", "40", std::to_string(seconds)};
+}
+
+const std::vector<std::pair<std::string, std::string>> againstDialog = {
+    {"Cadencer", "dialog"}, {"listedit", "dialog"}, {"before", "dialog"}, {"le-before", "dialog"}};
+
+// The arguments of one side in a directory whose checklist holds one due entry running `job`.
+std::vector<std::string> argumentsOf(const std::string& side, int dialogSeconds) {
+    if (side == "dialog") return dialogPause(dialogSeconds);
+    if (side == "listedit") return {binary("LISTEDIT_BINARY")};
+    if (side == "le-before") return {binary("LISTEDIT_BEFORE")};
+    return {cadencerOf(side)};
+}
+
+// Processor time and bytes in the first five seconds from exec, in the
+// welcome pause of a run without a checklist and in dialog's pause.
+int welcome() {
+    const std::vector<std::string> sides = presentSides({"Cadencer", "dialog", "before"});
+    header(sides, againstDialog);
+    Figure cpu{"pause: processor, 5 s", "ms", {}, {}};
+    Figure bytes{"pause: bytes, 5 s", "bytes", {}, {}};
+    // Both sides at once in each round: each sleeps nearly all the time.
+    for (int round = 0; round < rounds; ++round) {
         TempDirectory directory;
-        PtyProgram::Options options;
-        options.arguments = arguments;
-        options.directory = directory.path();
-        const auto start = Clock::now();
-        PtyProgram program(options);
-        program.waitUntil([&](const VirtualTerminal&) { return program.bytesReceived() > 0; }, 10s);
-        const double firstBytes = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        program.waitForText(shown, 10s);
-        const long peak = program.peakKilobytes();
-        program.signal(SIGTERM);
-        program.waitForExit(30s);
-        return Measured{firstBytes, peak};
-    };
-    auto median = [&](const std::vector<std::string>& arguments, const std::string& shown) {
-        std::vector<double> times;
-        std::vector<long> sizes;
-        for (int run = 0; run < 5; ++run) {
-            const Measured m = measure(arguments, shown);
-            times.push_back(m.firstBytesMs);
-            sizes.push_back(m.peakKilobytes);
+        std::vector<std::unique_ptr<Terminal>> terminals;
+        for (const std::string& side : sides) terminals.push_back(std::make_unique<Terminal>(argumentsOf(side, 10), directory.path()));
+        const double end = terminals.front()->execAt() + 5.0;
+        while (monotonicSeconds() < end)
+            for (auto& terminal : terminals) terminal->pump(std::min(0.01, std::max(0.0, end - monotonicSeconds())));
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            Terminal& terminal = *terminals[k];
+            // Its own window of five seconds from its exec, read from what it had by then.
+            cpu.samples[sides[k]].push_back(processCpuSeconds(terminal.pid()) * 1000);
+            bytes.samples[sides[k]].push_back(static_cast<double>(terminal.bytes()));
+            ::kill(terminal.pid(), SIGTERM);
+            terminal.waitForEnd(10);
         }
-        std::sort(times.begin(), times.end());
-        std::sort(sizes.begin(), sizes.end());
-        return Measured{times[2], sizes[2]};
-    };
-    const Measured ours = median({cadencerBinary()}, "Pausing.");
-    if (std::system("command -v dialog >/dev/null 2>&1") != 0) {
-        std::printf("start-up to the first bytes: %.1f ms; peak resident memory %ld KB (no dialog to compare with)\n",
-                    ours.firstBytesMs, ours.peakKilobytes);
-        return 0;
     }
-    const Measured theirs = median({"dialog", "--pause", "Pausing", "10", "40", "10"}, "Pausing");
-    std::printf("start-up to the first bytes: %.1f ms, dialog %.1f ms (%.2fx)\n", ours.firstBytesMs,
-                theirs.firstBytesMs, ours.firstBytesMs / theirs.firstBytesMs);
-    std::printf("peak resident memory: %ld KB, dialog %ld KB (%.2fx)\n", ours.peakKilobytes, theirs.peakKilobytes,
-                static_cast<double>(ours.peakKilobytes) / static_cast<double>(theirs.peakKilobytes));
+    report(cpu, sides, againstDialog);
+    report(bytes, sides, againstDialog);
+    return 0;
+}
+
+// From exec to the first byte on the terminal: Cadencer's welcome screen, dialog's pause, listedit's list.
+int startup() {
+    const std::vector<std::string> sides = presentSides({"Cadencer", "dialog", "listedit", "before", "le-before"});
+    header(sides, againstDialog);
+    Figure first{"start-up to first byte", "ms", {}, {{"Cadencer", "dialog", 1}, {"listedit", "dialog", 1}}};
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& side : sides) {
+            TempDirectory directory;
+            if (!isCadencer(side)) writeFile(directory.path() + "/cadencer.cfg", dueEntry("true"));
+            Terminal terminal(argumentsOf(side, 1), directory.path());
+            terminal.until([&] { return terminal.bytes() > 0; }, 10);
+            first.samples[side].push_back(terminal.bytes() > 0 ? (terminal.firstByteAt() - terminal.execAt()) * 1000 : -1);
+            ::kill(terminal.pid(), SIGTERM);
+            terminal.waitForEnd(10);
+        }
+    }
+    report(first, sides, againstDialog);
+    return 0;
+}
+
+// Peak resident memory over a whole run (wait4, with the children it
+// waited for): Cadencer running a job of 3,000 coloured lines from the
+// shell's own printf, listedit opened and left, dialog's pause of a second.
+int memory() {
+    const std::string lines =
+        "i=0; while [ $i -lt 3000 ]; do printf '\\033[3%dmline %d\\033[0m\\n' $((i % 8)) $i; i=$((i + 1)); done\n";
+    const std::vector<std::string> sides = presentSides({"Cadencer", "dialog", "listedit", "before", "le-before"});
+    header(sides, againstDialog);
+    Figure peak{"peak memory, whole run", "KB", {}, {{"Cadencer", "dialog", 1}, {"listedit", "dialog", 1}}};
+    auto prepared = [&](TempDirectory& directory, const std::string& side) {
+        writeFile(directory.path() + "/lines.sh", lines);
+        writeFile(directory.path() + "/cadencer.cfg", dueEntry("sh lines.sh"));
+        auto terminal = std::make_unique<Terminal>(argumentsOf(side, 1), directory.path());
+        terminal->watch(true);
+        return terminal;
+    };
+    // Cadencer's runs, each with its ten seconds of welcome pause, all at
+    // once: the peak of each is its own. Its waits are cut short by keys.
+    {
+        std::vector<std::unique_ptr<TempDirectory>> directories;
+        std::vector<std::unique_ptr<Terminal>> terminals;
+        std::vector<std::string> of;
+        for (int round = 0; round < rounds; ++round) {
+            for (const std::string& side : sides) {
+                if (!isCadencer(side)) continue;
+                directories.push_back(std::make_unique<TempDirectory>());
+                terminals.push_back(prepared(*directories.back(), side));
+                of.push_back(side);
+            }
+        }
+        const double end = monotonicSeconds() + 120;
+        for (bool all = false; !all && monotonicSeconds() < end;) {
+            all = true;
+            for (auto& terminal : terminals) {
+                if (terminal->reap(false)) continue;
+                all = false;
+                terminal->pump(0.01);
+                terminal->type(" ");
+            }
+        }
+        for (std::size_t k = 0; k < terminals.size(); ++k)
+            peak.samples[of[k]].push_back(terminals[k]->ended() ? static_cast<double>(terminals[k]->usage().ru_maxrss) : -1);
+        terminals.clear();
+        while (!directories.empty()) directories.pop_back();
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& side : sides) {
+            if (isCadencer(side)) continue;
+            TempDirectory directory;
+            auto terminal = prepared(directory, side);
+            bool ended = false;
+            if (side == "listedit" || side == "le-before") {
+                terminal->until([&] { return terminal->shows("Esc quit"); }, 10);
+                terminal->type("\x1b");
+            }
+            ended = terminal->waitForEnd(30);
+            peak.samples[side].push_back(ended ? static_cast<double>(terminal->usage().ru_maxrss) : -1);
+        }
+    }
+    report(peak, sides, againstDialog);
+    return 0;
+}
+
+// ---- keys and wake-ups -----------------------------------------------------
+
+// Esc on the countdown to the termination message: the kitty protocol's
+// Esc beside the legacy ESC byte, which waits out the decoder's timeout.
+int esc() {
+    const std::vector<std::string> sides = {"kitty", "legacy"};
+    header(sides, {{"kitty", "legacy"}});
+    Figure shown{"Esc to termination message", "ms", {}, {}};
+    // Every run at once, so that their welcome pauses pass together; then
+    // Esc on each countdown in turn.
+    std::vector<std::unique_ptr<TempDirectory>> directories;
+    std::vector<std::unique_ptr<Terminal>> terminals;
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& side : sides) {
+            directories.push_back(std::make_unique<TempDirectory>());
+            writeFile(directories.back()->path() + "/cadencer.cfg", dueEntry("true"));
+            terminals.push_back(std::make_unique<Terminal>(std::vector{binary("CADENCER_BINARY")}, directories.back()->path()));
+            if (side == "kitty") terminals.back()->speakKittyKeyboard();
+            terminals.back()->watch(true);
+        }
+    }
+    const double end = monotonicSeconds() + 30;
+    for (bool all = false; !all && monotonicSeconds() < end;) {
+        all = true;
+        for (auto& terminal : terminals) {
+            terminal->pump(0.005);
+            all = all && terminal->shows("<Countdown");
+        }
+    }
+    for (std::size_t k = 0; k < terminals.size(); ++k) {
+        Terminal& terminal = *terminals[k];
+        const std::string& side = sides[k % sides.size()];
+        const double pressed = monotonicSeconds();
+        terminal.type(side == "kitty" ? "\x1b[27u" : "\x1b");
+        if (terminal.until([&] { return terminal.shows("Termination of this Cadencer cycle."); }, 5))
+            shown.samples[side].push_back((monotonicSeconds() - pressed) * 1000);
+    }
+    for (auto& terminal : terminals)
+        terminal->waitForEnd(10, everyFewMs([&] {
+                                 terminal->type(" ");
+                                 return false;
+                             }));
+    terminals.clear();
+    while (!directories.empty()) directories.pop_back();
+    report(shown, sides, {{"kitty", "legacy"}});
     return 0;
 }
 
@@ -213,70 +801,76 @@ long switchesOf(pid_t pid) {
     return total;
 }
 
-std::string outputOf(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    ::pclose(pipe);
-    return output;
-}
-
+// Wake-ups a second while a command is silent, in windows of two seconds
+// taken in turn: inside Cadencer, and in tmux (server and client, without a status line).
 int wakeups() {
-    constexpr auto window = 10s;
+    const std::vector<std::string> sides = presentSides({"Cadencer", "tmux"});
+    if (sides.size() < 2) return 0;
+    header(sides, {{"Cadencer", "tmux"}});
     TempDirectory directory;
-    writeFile("cadencer.cfg", dueEntry("echo silent; sleep 12"));
-    PtyProgram::Options inside;
-    inside.arguments = {cadencerBinary()};
-    inside.directory = directory.path();
-    // At the clock's own pace: a faster clock would shorten the program's timeouts too.
-    inside.environment = fasterClock("@1994-03-15 08:00:00 x1");
-    PtyProgram cadencer(inside);
-    if (!cadencer.waitUntil([](const VirtualTerminal& t) { return t.rowText(23).starts_with("silent "); }, 60s))
-        return 1;
-
-    // tmux, attached on a terminal of the same size, running the same silent command.
-    const std::string socket = "cadencer-bench-" + std::to_string(::getpid());
-    PtyProgram::Options tmuxOptions;
-    tmuxOptions.arguments = {"tmux", "-L", socket, "-f", "/dev/null", "new-session", "sleep 12"};
-    tmuxOptions.directory = directory.path();
-    PtyProgram tmuxClient(tmuxOptions);
-    tmuxClient.waitUntil([](const VirtualTerminal&) { return false; }, 500ms);
-    const std::string serverPid = outputOf("tmux -L " + socket + " display -p '#{pid}'");
-    if (serverPid.empty()) return 1;
-    const pid_t server = std::stoi(serverPid);
-    // Let the query's own wake-ups pass.
-    tmuxClient.waitUntil([](const VirtualTerminal&) { return false; }, 200ms);
-
-    const long cadencerBefore = switchesOf(cadencer.pid());
-    const long tmuxBefore = switchesOf(server) + switchesOf(tmuxClient.pid());
-    const auto end = Clock::now() + window;
-    while (Clock::now() < end) {
-        cadencer.waitUntil([](const VirtualTerminal&) { return false; }, 100ms);
-        tmuxClient.waitUntil([](const VirtualTerminal&) { return false; }, 100ms);
+    writeFile("cadencer.cfg", dueEntry("echo silent; sleep 60"));
+    writeFile("tmux.conf", "set -g status off\n");
+    Terminal cadencer({binary("CADENCER_BINARY")}, directory.path());
+    cadencer.watch(true);
+    const bool silent = cadencer.until(everyFewMs([&] {
+                                           cadencer.type(" ");
+                                           return cadencer.shows("silent ");
+                                       }),
+                                       30);
+    const std::string token = uniqueToken();
+    Terminal tmux({"tmux", "-S", directory.path() + "/" + token, "-f", "tmux.conf", "new-session", "sleep 60"},
+                  directory.path());
+    tmux.untilQuiet(0.5, 5);
+    const std::vector<pid_t> tmuxProcesses = processesWith(token);
+    Figure rate{"wake-ups, silent command", "/s", {}, {}};
+    auto window = [](Terminal& terminal, const std::vector<pid_t>& pids) {
+        long before = 0;
+        for (pid_t pid : pids) before += switchesOf(pid);
+        const double end = monotonicSeconds() + 2.0;
+        while (monotonicSeconds() < end) terminal.pump(std::max(0.0, end - monotonicSeconds()));
+        long after = 0;
+        for (pid_t pid : pids) after += switchesOf(pid);
+        return static_cast<double>(after - before) / 2.0;
+    };
+    for (int round = 0; silent && round < rounds; ++round) {
+        rate.samples["Cadencer"].push_back(window(cadencer, {cadencer.pid()}));
+        rate.samples["tmux"].push_back(window(tmux, tmuxProcesses));
     }
-    const double seconds = std::chrono::duration<double>(window).count();
-    const double cadencerRate = static_cast<double>(switchesOf(cadencer.pid()) - cadencerBefore) / seconds;
-    const double tmuxRate = static_cast<double>(switchesOf(server) + switchesOf(tmuxClient.pid()) - tmuxBefore) / seconds;
-    std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
-    cadencer.waitForExit(30s);
-    std::printf("wake-ups while a command is silent for %.0f s: %.2f/s inside Cadencer, %.2f/s in tmux (server and client)",
-                seconds, cadencerRate, tmuxRate);
-    if (tmuxRate > 0) std::printf(" (%.2fx)", cadencerRate / tmuxRate);
-    std::printf("\n");
+    for (pid_t pid : tmuxProcesses) ::kill(pid, SIGTERM);
+    ::kill(cadencer.pid(), SIGTERM);
+    cadencer.waitForEnd(10);
+    report(rate, sides, {{"Cadencer", "tmux"}});
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "welcome") == 0) return welcome();
-    if (argc == 2 && std::strcmp(argv[1], "esc") == 0) return esc();
-    if (argc >= 2 && std::strcmp(argv[1], "output") == 0)
-        return output(argc >= 3 ? argv[2] : "", argc >= 4 ? std::atoi(argv[3]) : 0);
-    if (argc == 2 && std::strcmp(argv[1], "wakeups") == 0) return wakeups();
-    if (argc == 2 && std::strcmp(argv[1], "startup") == 0) return startup();
-    std::fprintf(stderr, "usage: pty_bench welcome|esc|output [kind [MB]]|wakeups|startup\n");
-    return 2;
+    if (argc == 5 && std::strcmp(argv[1], "generate") == 0) return generate(argv[2], std::atoll(argv[3]), argv[4]);
+    ::signal(SIGPIPE, SIG_IGN);
+    for (const char* variable : {"CADENCER_BINARY", "LISTEDIT_BINARY", "BENCH_BINARY"}) {
+        if (::access(binary(variable).c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "pty_bench: %s must name the built program (tools/bench.sh sets it)\n", variable);
+            return 2;
+        }
+    }
+    std::vector<std::string> figures(argv + 1, argv + argc);
+    if (figures.empty()) figures = {"output", "latency", "startup", "memory", "welcome", "esc", "wakeups"};
+    std::printf("%d interleaved rounds: median -below+above%% (the range of the rounds); ratios of medians\n", rounds);
+    for (const std::string& figure : figures) {
+        if (figure == "output") output({"plain", "coloured", "long-line"}, {10, 100});
+        else if (figure == "output10") output({"plain", "coloured", "long-line"}, {10});
+        else if (figure.starts_with("output:")) output({figure.substr(7, figure.rfind(':') - 7)}, {std::atoi(figure.c_str() + figure.rfind(':') + 1)});
+        else if (figure == "latency") latency();
+        else if (figure == "welcome") welcome();
+        else if (figure == "startup") startup();
+        else if (figure == "memory") memory();
+        else if (figure == "esc") esc();
+        else if (figure == "wakeups") wakeups();
+        else {
+            std::fprintf(stderr, "usage: pty_bench [output|output10|output:KIND:MB|latency|startup|memory|welcome|esc|wakeups]...\n");
+            return 2;
+        }
+    }
+    return 0;
 }

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "checklist/entry_io.h"
-#include "checklist/field_writer.h"
 #include "console/console.h"
 #include "files/text_file.h"
 #include "support/error_of.h"
 #include "support/faulty_file_calls.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
+#include "text/field_writer.h"
 
 namespace cadencer {
 namespace {
@@ -43,7 +43,7 @@ struct Store : ::testing::Test {
     TempDirectory directory;
     Directory here{systemFileCalls(), "."};
     SimHost host;
-    Console console{host};
+    Console console{host, systemFileCalls()};
     Checklist checklist;
     float lineCount = 0;
     float entryCount = 0;
@@ -160,7 +160,7 @@ TEST_F(Store, AnUnquotedCommandHoldingDoubleQuotesKeepsItsMeaning) {
     EXPECT_EQ(checklist[0].command, fixedText(command, 80)) << "the next run runs the same command";
 }
 
-TEST_F(Store, AFileLongerThanAnyChecklistIsTooManyEntriesAtOnce) {
+TEST_F(Store, AFileLongerThanAnyChecklistIsTooLong) {
     const std::string sixLines = linesOf(5);
     const std::size_t limit = longestTextFile;
     // Six fields, the last one long enough to fill the file to the bound.
@@ -168,12 +168,12 @@ TEST_F(Store, AFileLongerThanAnyChecklistIsTooManyEntriesAtOnce) {
     EXPECT_EQ(load(), LoadOutcome::Loaded) << "up to the bound the file is read";
     checklist.clear();
     writeFile("cadencer.cfg", sixLines + std::string(limit - sixLines.size() + 1, 'x'));
-    EXPECT_EQ(load(), LoadOutcome::TooManyEntries);
+    EXPECT_EQ(load(), LoadOutcome::TooLong);
     EXPECT_TRUE(checklist.empty());
     // A gigabyte of nothing is not read through.
     writeFile("cadencer.cfg", "");
     ASSERT_EQ(::truncate("cadencer.cfg", 1L << 30), 0);
-    EXPECT_EQ(load(), LoadOutcome::TooManyEntries);
+    EXPECT_EQ(load(), LoadOutcome::TooLong);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "checklist/field_reader.h"
-#include "checklist/field_writer.h"
+#include "text/field_reader.h"
+#include "text/field_writer.h"
 
 namespace cadencer {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -63,6 +64,9 @@ TEST_F(CommandLine, CdIntoAFileWritesTheDirectoryAsOneField) {
 }
 
 TEST_F(CommandLine, CdIntoAFileNeverWritesThroughASymbolicLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C++ library of the Windows build makes no symbolic links";
+#endif
     writeFile("precious", "keep me");
     std::filesystem::create_symlink("precious", "temp.dat");
     EXPECT_EQ(interpret("cd > temp.dat"), 0);
@@ -75,11 +79,11 @@ TEST_F(CommandLine, CdWithAPathChangesTheProgramsDirectory) {
     std::filesystem::create_directories("a b/c");
     const std::string start = here();
     EXPECT_EQ(interpret("cd a b"), 0);
-    EXPECT_EQ(here(), start + "/a b");
-    EXPECT_EQ(interpret("cd " + start + "/a b/c"), 0);
-    EXPECT_EQ(here(), start + "/a b/c");
+    EXPECT_EQ(here(), pathInside(start, "a b"));
+    EXPECT_EQ(interpret("cd " + pathInside(start, "a b/c")), 0);
+    EXPECT_EQ(here(), pathInside(start, "a b/c"));
     EXPECT_EQ(interpret("cd missing"), 0);
-    EXPECT_EQ(here(), start + "/a b/c") << "a missing directory changes nothing";
+    EXPECT_EQ(here(), pathInside(start, "a b/c")) << "a missing directory changes nothing";
     EXPECT_EQ(screen.rowText(1), row80("Invalid directory"));
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(std::filesystem::current_path().string(), start) << "the host's directory, not the test's";
@@ -88,12 +92,15 @@ TEST_F(CommandLine, CdWithAPathChangesTheProgramsDirectory) {
 TEST_F(CommandLine, ADirectoryWhoseNameHoldsShellSyntaxIsStillChangedInto) {
     std::filesystem::create_directory("it's $here");
     const std::string start = here();
-    EXPECT_EQ(interpret("cd " + start + "/it's $here"), 0);
-    EXPECT_EQ(here(), start + "/it's $here");
+    EXPECT_EQ(interpret("cd " + pathInside(start, "it's $here")), 0);
+    EXPECT_EQ(here(), pathInside(start, "it's $here"));
     EXPECT_TRUE(started.empty());
 }
 
 TEST_F(CommandLine, EveryOtherLineStartsTheInterpreter) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the POSIX build's shell and its COMSPEC; the Windows host's tests start cmd.exe";
+#else
     ::unsetenv("COMSPEC");
     for (const char* line : {"cd /tmp && ls", "cd > x; rm y", "cdrom", "echo hello", "c"}) {
         SCOPED_TRACE(line);
@@ -105,6 +112,7 @@ TEST_F(CommandLine, EveryOtherLineStartsTheInterpreter) {
     interpret("echo again");
     ::unsetenv("COMSPEC");
     EXPECT_EQ(started.back(), "/bin/bash -c echo again");
+#endif
 }
 
 TEST_F(CommandLine, OnlyALineThatStartsTheInterpreterTakesTheTypeAhead) {
@@ -124,7 +132,11 @@ TEST_F(CommandLine, TheLimitOf124CharactersGuardsOnlyLinesThatStartIt) {
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(interpret("echo " + std::string(120, 'x')), 5);
     EXPECT_EQ(started.size(), 1u) << "nothing is run";
-    const std::string deep = here() + "/" + std::string(100, 'd') + "/" + std::string(100, 'e');
+    std::string cyrillic = "echo ";
+    for (int k = 0; k < 119; ++k) cyrillic += "\xd0\x96";  // Ж: 124 columns in 243 bytes
+    EXPECT_EQ(interpret(cyrillic), 0) << "counted in columns, as the checklist's texts";
+    EXPECT_EQ(started.size(), 2u);
+    const std::string deep = pathInside(here(), std::string(100, 'd') + "/" + std::string(100, 'e'));
     std::filesystem::create_directories(deep);
     EXPECT_EQ(interpret("cd " + deep), 0) << "a long home directory can still be restored";
     EXPECT_EQ(here(), deep);
@@ -163,9 +175,14 @@ TEST_F(CommandLine, TheLaunchersCdTakesADirectoryAsItStands) {
     for (const char* name : {"ends in a blank ", "  leading blanks", "holds a\rCR", "holds a\nLF"}) {
         SCOPED_TRACE(name);
         const std::string start = here();
-        std::filesystem::create_directory(start + "/" + name);
-        EXPECT_EQ(interpret("cd " + start + "/" + name, LineKind::DirectoryChange), 0);
-        EXPECT_EQ(here(), start + "/" + name);
+        const std::string inside = pathInside(start, name);
+        std::error_code made;
+        if (!std::filesystem::create_directory(inside, made) || !std::filesystem::is_directory(inside + "/.")) {
+            std::printf("skipped \"%s\": the system takes no such name\n", name);
+            continue;
+        }
+        EXPECT_EQ(interpret("cd " + inside, LineKind::DirectoryChange), 0);
+        EXPECT_EQ(here(), inside);
         ASSERT_TRUE(host.changeDirectory(start));
     }
     EXPECT_TRUE(started.empty());

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
 #include "support/error_of.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -17,7 +17,7 @@ constexpr Instant tick = 54'925'493ns;
 
 TEST(ConsoleArguments, OutOfRangePositionsAndColoursAreError5AndChangeNothing) {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.locate(10, 20);
     console.setColor(2, 0);
     const struct {
@@ -48,7 +48,7 @@ TEST(ConsoleArguments, OutOfRangePositionsAndColoursAreError5AndChangeNothing) {
 
 TEST(ConsoleNumbers, NumbersCarryATrailingBlankThatTheNextOneCovers) {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.locate(21, 26);
     console.printNumber(9, LineBreak::No);
     console.locate(21, 28);
@@ -73,7 +73,7 @@ TEST(WaitTicks, EighteenTicksASecondPlusAFifthRounded) {
 
 TEST(SleepSeconds, LastsItsTicksWithoutAKey) {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.sleepSeconds(1);
     EXPECT_EQ(host.now(), 18 * tick);
     console.sleepSeconds(5);
@@ -85,7 +85,7 @@ TEST(SleepSeconds, ZeroIgnoresAKeyTypedBeforeAndEndsForShiftAlone) {
     host.keyAt(0s, character('x'));
     host.keyAt(3s, modifierKey(Key::Shift, /*released=*/true));
     host.keyAt(5s, modifierKey(Key::Shift));
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.sleepSeconds(0);
     EXPECT_EQ(host.now(), 5s) << "letting a key go does not end the wait, pressing Shift does";
     ASSERT_EQ(console.typeAhead().size(), 1u) << "Shift goes into no type-ahead";
@@ -95,7 +95,7 @@ TEST(SleepSeconds, ZeroIgnoresAKeyTypedBeforeAndEndsForShiftAlone) {
 TEST(SleepSeconds, AKeyEndsTheWaitAndStaysInTheTypeAhead) {
     SimHost host;
     host.keyAt(300ms, character('y'));
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.sleepSeconds(1);
     EXPECT_EQ(host.now(), 300ms);
     ASSERT_EQ(console.typeAhead().size(), 1u);
@@ -105,7 +105,7 @@ TEST(SleepSeconds, AKeyEndsTheWaitAndStaysInTheTypeAhead) {
 TEST(TypeAhead, HoldsFifteenKeysAndDropsTheRest) {
     SimHost host;
     for (int i = 0; i < 20; ++i) host.keyAt(0s, character(static_cast<char>('a' + i)));
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.pollEvents();
     ASSERT_EQ(console.typeAhead().size(), 15u);
     EXPECT_EQ(console.typeAhead().back(), "o");
@@ -118,7 +118,7 @@ TEST(TakeKey, TakesKeysInTheOrderTheyCameWithoutEndingOnShiftOrALock) {
     host.keyAt(3s, character('a'));
     host.keyAt(3s, escapeKey());
     host.keyAt(4s, character('b'));
-    Console console(host);
+    Console console(host, systemFileCalls());
     EXPECT_EQ(console.takeKey(), "a");
     EXPECT_EQ(host.now(), 3s);
     EXPECT_EQ(console.takeKey(), "\x1b") << "an Esc with no trap armed is a key like any other";
@@ -130,7 +130,7 @@ TEST(TakeKey, BreakStillEndsTheProgram) {
     SimHost host;
     host.keyAt(1s, breakKey());
     host.keyAt(3s, character('x'));
-    Console console(host);
+    Console console(host, systemFileCalls());
     EXPECT_THROW(console.takeKey(), ProgramEnd);
     EXPECT_EQ(host.shown().rowText(1), row80("*Break*"));
 }
@@ -141,7 +141,7 @@ TEST(TakeKey, ARaisedCapacityKeepsAWholeBurst) {
         SimHost host;
         for (int i = 0; i < 40; ++i) host.keyAt(0s, character(static_cast<char>('A' + i)));
         host.keyAt(1s, character('~'));
-        Console console(host);
+        Console console(host, systemFileCalls());
         console.setTypeAheadCapacity(capacity);
         console.pollEvents();  // the burst arrives while the screen is drawn
         std::string taken;
@@ -154,7 +154,7 @@ TEST(TakeKey, ARaisedCapacityKeepsAWholeBurst) {
 
 struct TrapFixture : ::testing::Test {
     SimHost host;
-    Console console{host};
+    Console console{host, systemFileCalls()};
     int handlerRuns = 0;
     void define() {
         console.defineEscTrap([this] { ++handlerRuns; });
@@ -195,7 +195,7 @@ TEST_F(TrapFixture, EscWithALockOnOrAModifierHeldIsAnOrdinaryKey) {
         SCOPED_TRACE(c.name);
         SimHost localHost;
         for (const KeyEvent& key : c.keys) localHost.keyAt(1s, key);
-        Console local(localHost);
+        Console local(localHost, systemFileCalls());
         int runs = 0;
         local.clearKeyboardFlags();
         local.defineEscTrap([&runs] { ++runs; });
@@ -303,7 +303,7 @@ TEST(Break, EndsTheProgramWithItsTwoMessagesAfterAKey) {
     host.keyAt(1100ms, character('b'));  // typed during the moment: thrown away
     host.keyAt(2s, modifierKey(Key::Shift));
     host.keyAt(3s, character('c'));
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.locate(5, 1);
     console.printText("before", LineBreak::No);
     bool ended = false;
@@ -337,7 +337,7 @@ TEST(Break, TheLastWaitEndsOnAnyKeyPressButAShiftOrLockKeyAlone) {
         host.keyAt(2s, modifierKey(Key::Shift));
         host.keyAt(3s, lockKey(Key::CapsLock));
         host.keyAt(4s, c.key);
-        Console console(host);
+        Console console(host, systemFileCalls());
         EXPECT_THROW(
             {
                 console.sleepSeconds(5);
@@ -354,7 +354,7 @@ TEST(Break, ATerminationDuringTheMomentEndsItWithoutAKey) {
     SimHost host;
     host.keyAt(1s, breakKey());
     host.keyAt(1100ms, terminateEvent());
-    Console console(host);
+    Console console(host, systemFileCalls());
     // The host throws if the program waits for a key it will never get.
     EXPECT_THROW(
         {
@@ -371,7 +371,7 @@ TEST(Break, PrinterEchoTakesBothMessagesWithTheirLineEnds) {
     host.keyAt(1s, printScreenKey());
     host.keyAt(2s, breakKey());
     host.keyAt(3s, character('q'));
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.sleepSeconds(2);
     console.printText("echoed", LineBreak::No);
     EXPECT_THROW(
@@ -403,7 +403,7 @@ TEST(EndOfRun, TheSystemGetsBackOnlyTheKeysTheConsoleKept) {
         SimHost host;
         for (const auto& [at, key] : c.keys) host.keyAt(at, key);
         {
-            Console console(host);
+            Console console(host, systemFileCalls());
             console.defineEscTrap([] { throw ProgramEnd{}; });
             console.armEscTrap();
             try {
@@ -425,7 +425,7 @@ TEST(Pause, HoldsUntilAKeyOtherThanShiftOrALockAndConsumesIt) {
     host.keyAt(3s, lockKey(Key::CapsLock));
     host.keyAt(4s, lockKey(Key::Insert));
     host.keyAt(5s, character('z'));
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.sleepSeconds(10);
     EXPECT_EQ(host.now(), 1s);
     console.pollEvents();
@@ -439,7 +439,7 @@ TEST(Pause, ALockKeyPressedWhileHeldStillCounts) {
     host.keyAt(2s, lockKey(Key::CapsLock));
     host.keyAt(3s, character('r'));
     host.keyAt(4s, escapeKey());
-    Console console(host);
+    Console console(host, systemFileCalls());
     int runs = 0;
     console.defineEscTrap([&runs] { ++runs; });
     console.armEscTrap();
@@ -455,7 +455,7 @@ TEST(Pause, BreakWhileHeldOnlyResumes) {
     SimHost host;
     host.keyAt(1s, pauseKey());
     host.keyAt(2s, breakKey());
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.sleepSeconds(10);
     EXPECT_NO_THROW(console.pollEvents());
     EXPECT_EQ(host.now(), 2s);
@@ -466,7 +466,7 @@ TEST(PrinterEcho, CtrlPrintScreenTogglesEchoAtTheNextBoundary) {
     SimHost host;
     host.keyAt(1s, printScreenKey());
     host.keyAt(2500ms, printScreenKey());
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.printText("unseen", LineBreak::Yes);
     console.sleepSeconds(2);
     console.printText("echoed", LineBreak::Yes);
@@ -480,7 +480,7 @@ TEST(PrinterEcho, CtrlPrintScreenTogglesEchoAtTheNextBoundary) {
 TEST(Terminate, EndsAtTheNextBoundaryUnlessHeldOff) {
     SimHost host;
     host.keyAt(1s, terminateEvent());
-    Console console(host);
+    Console console(host, systemFileCalls());
     {
         Console::InterruptHold hold(console);
         console.sleepSeconds(2);
@@ -491,7 +491,7 @@ TEST(Terminate, EndsAtTheNextBoundaryUnlessHeldOff) {
 
 TEST(Clock, TimerToTheHundredthAndDateAsTenCharacters) {
     SimHost lateHost(WallClock{1999, 12, 31, 23, 59, 59, 99});
-    Console late(lateHost);
+    Console late(lateHost, systemFileCalls());
     EXPECT_FLOAT_EQ(late.timerSeconds(), 86399.99f);
     EXPECT_EQ(late.systemDate(), "12-31-1999");
     late.sleepSeconds(1);
@@ -499,7 +499,7 @@ TEST(Clock, TimerToTheHundredthAndDateAsTenCharacters) {
     EXPECT_EQ(late.systemDate(), "01-01-2000");
 
     SimHost host(WallClock{1994, 3, 7, 1, 2, 3, 45});
-    Console console(host);
+    Console console(host, systemFileCalls());
     EXPECT_FLOAT_EQ(console.timerSeconds(), 3723.45f);
     EXPECT_EQ(console.systemDate(), "03-07-1994");
 }
@@ -513,7 +513,7 @@ TEST(RunCommand, ShowsTheCursorWhileItRunsAndHandsOverTheTypeAhead) {
         screen.moveCursor(25, 3);  // the command left the cursor on row 25
         return 0;
     };
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.pollEvents();
     console.runCommand("C:");   // carried out without the interpreter:
     console.runCommand("cd ");  // the type-ahead waits for the command
@@ -530,7 +530,7 @@ TEST(RunCommand, ShowsTheCursorWhileItRunsAndHandsOverTheTypeAhead) {
 TEST(RunCommand, AnInterpreterThatCannotStartRaisesItsNumber) {
     SimHost host;
     host.interpreter = [](const std::string&, const std::string&, Screen&) { return 7; };
-    Console console(host);
+    Console console(host, systemFileCalls());
     EXPECT_EQ(errorOf([&] { console.runCommand("echo hi"); }), 7);
     EXPECT_EQ(errorOf([&] { console.runCommand(std::string(125, 'x')); }), 5) << "a line too long for the interpreter";
     EXPECT_EQ(host.interpreterLines.size(), 1u);

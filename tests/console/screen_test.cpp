@@ -41,7 +41,7 @@ TEST(ScreenPlacement, CursorAndFirstCharacterFollowTheRules) {
         SCOPED_TRACE(c.name);
         Screen screen;
         screen.moveCursor(c.row, c.column);
-        screen.print(decodeText(c.text), c.lineBreak);
+        screen.print(decodeText(c.text), c.lineBreak ? LineBreak::Yes : LineBreak::No);
         EXPECT_EQ(screen.cursorRow(), c.expectedRow);
         EXPECT_EQ(screen.cursorColumn(), c.expectedColumn);
         if (c.textRow > 0 && c.textRow < 24) {
@@ -52,7 +52,7 @@ TEST(ScreenPlacement, CursorAndFirstCharacterFollowTheRules) {
 
 TEST(ScreenPlacement, ThreeFullLinesFillRowsOneToThree) {
     Screen screen;
-    for (char c : {'a', 'b', 'c'}) screen.print(std::u32string(80, static_cast<char32_t>(c)), true);
+    for (char c : {'a', 'b', 'c'}) screen.print(std::u32string(80, static_cast<char32_t>(c)), LineBreak::Yes);
     EXPECT_EQ(screen.rowText(1), std::string(80, 'a'));
     EXPECT_EQ(screen.rowText(2), std::string(80, 'b'));
     EXPECT_EQ(screen.rowText(3), std::string(80, 'c'));
@@ -64,8 +64,8 @@ TEST(ScreenPlacement, ThreeFullLinesFillRowsOneToThree) {
 TEST(ScreenPlacement, ACharacterAfterColumn80BreaksFirst) {
     Screen screen;
     screen.moveCursor(3, 76);
-    screen.print(U"abcde", false);
-    screen.print(U"f", false);
+    screen.print(U"abcde", LineBreak::No);
+    screen.print(U"f", LineBreak::No);
     EXPECT_EQ(screen.rowText(3), at(76, "abcde"));
     EXPECT_EQ(screen.rowText(4), row80("f"));
 }
@@ -76,7 +76,7 @@ TEST(ScreenScroll, BreakOnRow24ScrollsRowsOneTo24AndKeepsRow25) {
         Screen screen;
         for (int row = 1; row <= 25; ++row) {
             screen.moveCursor(row, 1);
-            screen.print(decodeText("row " + std::to_string(row)), false);
+            screen.print(decodeText("row " + std::to_string(row)), LineBreak::No);
         }
         screen.setColors(Colors{7, 1});
         screen.moveCursor(startRow, 5);
@@ -94,7 +94,7 @@ TEST(ScreenScroll, BreakOnRow24ScrollsRowsOneTo24AndKeepsRow25) {
 TEST(ScreenClear, BlanksAllRowsInTheCurrentColoursAndHomesTheCursor) {
     Screen screen;
     screen.moveCursor(25, 1);
-    screen.print(U"bottom", false);
+    screen.print(U"bottom", LineBreak::No);
     screen.setColors(Colors{0, 7});
     screen.clear();
     for (int row = 1; row <= 25; ++row) {
@@ -108,16 +108,16 @@ TEST(ScreenClear, BlanksAllRowsInTheCurrentColoursAndHomesTheCursor) {
 TEST(ScreenColors, TextTakesTheCurrentColoursAndOldCellsKeepTheirs) {
     Screen screen;
     screen.setColors(Colors{2, 0});
-    screen.print(U"ab", false);
+    screen.print(U"ab", LineBreak::No);
     screen.setColors(Colors{0, 7});
-    screen.print(U"cd", false);
+    screen.print(U"cd", LineBreak::No);
     EXPECT_TRUE(testing::cellColors(screen, 1, 1, 2, 2, 0));
     EXPECT_TRUE(testing::cellColors(screen, 1, 3, 4, 0, 7));
 }
 
 TEST(ScreenWide, AWideCharacterTakesTwoCellsAndItsRightHalf) {
     Screen screen;
-    screen.print(decodeText("日本語 backup | marker"), false);
+    screen.print(decodeText("日本語 backup | marker"), LineBreak::No);
     EXPECT_EQ(screen.rowText(1), row80("日本語 backup | marker"));
     EXPECT_EQ(screen.cell(1, 1).glyph, U'日');
     EXPECT_TRUE(screen.cell(1, 2).isRightHalf());
@@ -146,7 +146,7 @@ TEST(ScreenWide, PlacementCountsCellsNotCharacters) {
         SCOPED_TRACE(c.name);
         Screen screen;
         screen.moveCursor(5, c.column);
-        screen.print(decodeText(c.text), false);
+        screen.print(decodeText(c.text), LineBreak::No);
         EXPECT_NE(screen.cell(c.textRow, c.textColumn).glyph, U' ');
         EXPECT_EQ(screen.cursorRow(), c.expectedRow);
         EXPECT_EQ(screen.cursorColumn(), c.expectedColumn);
@@ -156,8 +156,8 @@ TEST(ScreenWide, PlacementCountsCellsNotCharacters) {
 TEST(ScreenWide, AWideCharacterThatMeetsColumn80StartsTheNextRow) {
     Screen screen;
     screen.moveCursor(3, 1);
-    screen.print(decodeText(std::string(79, 'x')), false);
-    screen.print(decodeText("日"), false);
+    screen.print(decodeText(std::string(79, 'x')), LineBreak::No);
+    screen.print(decodeText("日"), LineBreak::No);
     EXPECT_EQ(screen.rowText(3), row80(std::string(79, 'x')));
     EXPECT_EQ(screen.rowText(4), row80("日"));
     EXPECT_EQ(screen.cursorColumn(), 3);
@@ -177,9 +177,9 @@ TEST(ScreenWide, CoveringHalfAWideCharacterBlanksTheOtherHalf) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Screen screen;
-        screen.print(decodeText("日本"), false);
+        screen.print(decodeText("日本"), LineBreak::No);
         screen.moveCursor(1, c.column);
-        screen.print(decodeText(c.text), false);
+        screen.print(decodeText(c.text), LineBreak::No);
         EXPECT_EQ(screen.rowText(1), row80(c.row));
         for (int column = 1; column < 80; ++column)
             EXPECT_FALSE(screen.cell(1, column + 1).isRightHalf() && screen.cell(1, column).isRightHalf());
@@ -188,7 +188,7 @@ TEST(ScreenWide, CoveringHalfAWideCharacterBlanksTheOtherHalf) {
 
 TEST(ScreenWide, ACombiningMarkStaysWithItsBase) {
     Screen screen;
-    screen.print(decodeText("cafe\xcc\x81 \xe6\x97\xa5\xe3\x82\x99!"), false);
+    screen.print(decodeText("cafe\xcc\x81 \xe6\x97\xa5\xe3\x82\x99!"), LineBreak::No);
     EXPECT_EQ(screen.cell(1, 4).glyph, U'e');
     EXPECT_EQ(screen.cell(1, 4).marks[0], U'\u0301');
     EXPECT_EQ(screen.cell(1, 6).marks[0], U'\u3099') << "a mark after a wide character goes on it";
@@ -200,7 +200,7 @@ TEST(ScreenWide, ACombiningMarkStaysWithItsBase) {
 TEST(ScreenWide, ScrollingKeepsWideCharactersWhole) {
     Screen screen;
     screen.moveCursor(24, 1);
-    screen.print(decodeText("日本語"), true);
+    screen.print(decodeText("日本語"), LineBreak::Yes);
     EXPECT_EQ(screen.rowText(23), row80("日本語"));
     EXPECT_TRUE(screen.cell(23, 2).isRightHalf());
 }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/run_error.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -21,7 +21,7 @@ struct Line {
 // Draws the welcome-like clutter first, so the clearing is seen.
 Screen drawn(void (*screen)(Console&)) {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.locate(3, 1);
     console.printText("left over", LineBreak::No);
     EXPECT_THROW(screen(console), ProgramEnd);
@@ -85,7 +85,7 @@ TEST(FailureScreens, MissingConfiguration) {
 
 TEST(ErrorHandler, PrintsTheNumberAtTheCursorInTheColoursInForce) {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     console.setColor(2, 0);
     console.locate(24, 40);
     EXPECT_THROW(handleError(console, 62), ProgramEnd);
@@ -100,7 +100,7 @@ TEST(ErrorHandler, PrintsTheNumberAtTheCursorInTheColoursInForce) {
 
 TEST(ErrorHandler, Error53ShowsTheMissingConfigurationScreen) {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     EXPECT_THROW(handleError(console, 53), ProgramEnd);
     EXPECT_EQ(console.screen().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
 }
@@ -108,7 +108,7 @@ TEST(ErrorHandler, Error53ShowsTheMissingConfigurationScreen) {
 TEST(ErrorHandler, EscIsNotDeliveredWhileItRuns) {
     SimHost host;
     host.keyAt(std::chrono::seconds(0), escapeKey());
-    Console console(host);
+    Console console(host, systemFileCalls());
     int runs = 0;
     console.defineEscTrap([&runs] { ++runs; });
     console.armEscTrap();

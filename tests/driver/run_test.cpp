@@ -1,55 +1,26 @@
 #include "driver/run.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 
-#include "checklist/checklist_entry.h"
-#include "checklist/entry_io.h"
-#include "checklist/field_writer.h"
-#include "files/file_calls.h"
+#include "driver/run_fixture.h"
 #include "launcher/banner.h"
 #include "support/faulty_file_calls.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
+#include "text/field_writer.h"
 
 namespace cadencer {
 namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
-
-ChecklistEntry job(const std::string& lastRun, float interval, const std::string& title, const std::string& command) {
-    ChecklistEntry entry;
-    entry.lastRun = fixedText(lastRun, 10);
-    entry.intervalDays = interval;
-    entry.screenLines[0] = fixedText(title, 80);
-    entry.command = fixedText(command, 80);
-    return entry;
-}
-
-std::string fileOf(const std::vector<ChecklistEntry>& entries) {
-    FieldWriter writer;
-    for (const ChecklistEntry& entry : entries) writeEntry(writer, entry);
-    return writer.bytes();
-}
-
-struct Run : ::testing::Test {
-    TempDirectory directory;
-    SimHost host{WallClock{1994, 3, 15, 8, 0, 0, 0}};
-    std::string home = std::filesystem::current_path().string();
-    int status = -1;
-    void run() { status = runCadencer(host, systemFileCalls()); }
-    std::vector<std::string> restoreLines() const { return {home.substr(0, 2), "cd " + home}; }
-};
 
 TEST_F(Run, TheTypicalRunOfTwoEntries) {
     const ChecklistEntry weekly = job("03-08-1994", 7, "Weekly check", "C:\\TOOLS\\CHECK.EXE");
@@ -65,7 +36,8 @@ TEST_F(Run, TheTypicalRunOfTwoEntries) {
     ChecklistEntry stamped = weekly;
     stamped.lastRun = "03-15-1994";
     EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped, monthly}));
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"}) << "temp.dat is gone";
+    EXPECT_EQ(directoryEntries("."), leftByARun({"cadencer.cfg", "cadencer.log"}))
+        << "temp.dat is gone";
 
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(host.shown().rowText(row), row80("")) << row;
     EXPECT_EQ(host.shown().colors(), (Colors{7, 0}));
@@ -124,7 +96,7 @@ TEST_F(Run, TheChecklistIsWrittenInTheHomeDirectoryAfterACommandMovedAway) {
         return 0;
     };
     run();
-    EXPECT_EQ(directoryOfCommand, home + "/jobs");
+    EXPECT_EQ(directoryOfCommand, pathInside(home, "jobs"));
     EXPECT_EQ(host.currentDirectory(), home);
     EXPECT_EQ(std::filesystem::current_path().string(), home) << "the test's own directory never moves";
     EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
@@ -155,7 +127,7 @@ TEST_F(Run, AMissingChecklistShowsTheMissingConfigurationScreen) {
     run();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(host.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
+    EXPECT_EQ(directoryEntries("."), leftByARun({}));
 }
 
 TEST_F(Run, AMonthBeyondTheTablesEndsTheRunAfterTheEntriesBefore) {
@@ -185,15 +157,19 @@ TEST_F(Run, AReadOnlyChecklistIsReportedAtTheEndAndKept) {
     writeFile("cadencer.cfg", file);
     std::filesystem::permissions("cadencer.cfg", std::filesystem::perms::owner_read);
     run();
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{fixedText("echo", 80)})
+        << "refused at the end, after the job";
     EXPECT_EQ(readFile("cadencer.cfg"), file);
     EXPECT_EQ(host.shown().rowText(1), row80("Unrecoverable error:  75 "));
+    EXPECT_EQ(host.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: could not write cadencer.cfg in " + home + ": it is read-only"});
 }
 
 TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
     writeFile("cadencer.cfg", fileOf({job("03-01-1994", 30, "Not due", "echo")}));
     bool secondRunLocked = false;
     host.beforeCommand = [&](const std::string& line) {
-        if (line.starts_with("cd /")) {  // while restoring: the lock is held
+        if (line == "cd " + home) {  // while restoring: the lock is held
             SimHost other;
             runCadencer(other, systemFileCalls());
             secondRunLocked = other.shown().rowText(23).find("Unrecoverable error:  70 ") != std::string::npos;
@@ -216,7 +192,11 @@ TEST(RunIn, TheChecklistIsSavedWhereItWasLoadedWhateverTheRestoreLinesDid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDirectory directory;
-        std::filesystem::create_directories(c.name + "/jobs");
+        std::error_code made;
+        if (!std::filesystem::create_directories(c.name + "/jobs", made)) {
+            std::printf("skipped \"%s\": the system takes no such name\n", c.name.c_str());
+            continue;
+        }
         std::filesystem::current_path(c.name);
         const std::string other = fileOf({job("01-01-1990", 1, "Other", "echo other")});
         writeFile("jobs/cadencer.cfg", other);
@@ -236,7 +216,7 @@ TEST(RunIn, TheChecklistIsSavedWhereItWasLoadedWhateverTheRestoreLinesDid) {
         stamped.lastRun = "03-15-1994";
         EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped}));
         EXPECT_EQ(readFile("jobs/cadencer.cfg"), other) << "another directory's checklist is left alone";
-        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "jobs"}));
+        EXPECT_EQ(directoryEntries("."), leftByARun({"cadencer.cfg", "cadencer.log", "jobs"}));
         EXPECT_EQ(directoryEntries("jobs"), std::vector<std::string>{"cadencer.cfg"});
     }
 }
@@ -288,82 +268,160 @@ TEST_F(Run, ASecondRunStartedMeanwhileMeetsTheLockBeforeTempDat) {
     EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(host.shown());
 }
 
-TEST_F(Run, WhereTheLockCannotBeTakenTheRunGoesOnWithoutIt) {
+TEST_F(Run, OnlyAFileSystemWithoutLocksLetsTheRunGoOnUnlockedAndItSaysSoForASecond) {
     const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
     ChecklistEntry stamped = due;
     stamped.lastRun = "03-15-1994";
-    for (int errnoValue : {ENOLCK, EACCES, EIO}) {
+    const std::string said = row80("No file locks on this file system: a second run here would not be kept out.");
+    for (int errnoValue : {ENOLCK, ENOSYS, EOPNOTSUPP}) {
         SCOPED_TRACE(errnoValue);
         writeFile("cadencer.cfg", fileOf({due}));
         FaultyFileCalls calls;
         calls.failNamed = "lockDirectory";
         calls.failErrno = errnoValue;
         SimHost unlocked;
+        Instant shownAt = never;
+        Instant goneAt = never;
+        unlocked.onPresent = [&](const Screen& screen, Instant now) {
+            if (shownAt == never && screen.rowText(25) == said) shownAt = now;
+            if (shownAt != never && goneAt == never && screen.rowText(25) != said) goneAt = now;
+        };
         runCadencer(unlocked, calls);
         EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(unlocked.shown());
+        ASSERT_NE(goneAt, never) << "shown on row 25, then gone";
+        EXPECT_GE(goneAt - shownAt, 900ms);
+        EXPECT_LE(goneAt - shownAt, 1100ms);
     }
 }
 
-TEST(RunIn, ADirectoryTheUserMayNotListStillRuns) {
-    TempDirectory directory;
-    std::filesystem::create_directory("unlisted");
-    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
-    writeFile("unlisted/cadencer.cfg", fileOf({due}));
-    ::chmod("unlisted/cadencer.cfg", 0666);
-    ::chmod("unlisted", 0333);
-    ::chmod(directory.path().c_str(), 0711);  // so that an ordinary user can reach it
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // As an ordinary user: root may read any directory.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        if (::chdir("unlisted") != 0) ::_exit(3);
-        SimHost host;
-        runCadencer(host, systemFileCalls());
-        ::_exit(readFile("cadencer.cfg").substr(0, 10) == "03-15-1994" ? 0 : 1);
+TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
+    const struct {
+        int errnoValue;
+        const char* shown;
+        const char* reason;
+    } cases[] = {{EIO, "Unrecoverable error:  57 ", "Input/output error"},
+                 {EACCES, "Unrecoverable error:  75 ", "Permission denied"},
+                 {EROFS, "Unrecoverable error:  75 ", "Read-only file system"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errnoValue);
+        writeFile("cadencer.cfg", file);
+        FaultyFileCalls calls;
+        calls.failNamed = "lockDirectory";
+        calls.failErrno = c.errnoValue;
+        SimHost failing;
+        runCadencer(failing, calls);
+        EXPECT_EQ(failing.commandLines, std::vector<std::string>{}) << "not even its cd > temp.dat";
+        EXPECT_NE(screenText(failing.shown()).find(c.shown), std::string::npos) << screenText(failing.shown());
+        EXPECT_EQ(failing.reportedAfterEnd,
+                  std::vector<std::string>{"cadencer: could not lock the directory in " + home + ": " + c.reason});
+        EXPECT_EQ(readFile("cadencer.cfg"), file);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::chmod("unlisted", 0755);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run was stamped";
 }
 
-TEST(RunIn, AStartDirectoryDeeperThanOnePathTheSystemTakesIsStillItsHome) {
-    // Made and removed a level at a time: no call takes its whole path.
-    TempDirectory directory;
-    const std::string level(200, 'd');
-    constexpr int depth = 25;
-    for (int made = 0; made < depth; ++made) {
-        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
-        ASSERT_EQ(::chdir(level.c_str()), 0);
+TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
+    const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
+    const struct {
+        const char* name;
+        std::function<void(FaultyFileCalls&)> prepare;
+        const char* shown;
+        std::string reported;
+    } cases[] = {
+        {"a left-over new checklist that is a directory",
+         [](FaultyFileCalls&) { std::filesystem::create_directory(".cadencer.cfg.new"); }, "Unrecoverable error:  75 ",
+         "could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
+        {"a left-over new temp.dat that is a directory",
+         [](FaultyFileCalls&) { std::filesystem::create_directory(".temp.dat.new"); }, "Unrecoverable error:  75 ",
+         "could not remove the left-over .temp.dat.new in " + home + isADirectory},
+        {"no room for the new checklist",
+         [](FaultyFileCalls& calls) {
+             // The first new file is temp.dat's; the second is the checklist's.
+             calls.beforeCall = [&calls, made = 0](const std::string& call) mutable {
+                 if (call == "createNew" && ++made == 2) calls.failNamed = "createNew";
+             };
+             calls.failErrno = ENOSPC;
+         },
+         "Unrecoverable error:  61 ", "could not write cadencer.cfg in " + home + ": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("cadencer.cfg", file);
+        FaultyFileCalls calls;
+        c.prepare(calls);
+        SimHost failing;
+        runCadencer(failing, calls);
+        EXPECT_EQ(failing.interpreterLines, std::vector<std::string>{}) << "no job ran";
+        EXPECT_NE(screenText(failing.shown()).find(c.shown), std::string::npos) << screenText(failing.shown());
+        EXPECT_EQ(failing.reportedAfterEnd, std::vector<std::string>{"cadencer: " + c.reported});
+        EXPECT_EQ(readFile("cadencer.cfg"), file);
+        std::filesystem::remove(".cadencer.cfg.new");
+        std::filesystem::remove(".temp.dat.new");
     }
-    ASSERT_GT(std::filesystem::current_path().string().size(), 4096u);
-    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
-    writeFile("cadencer.cfg", fileOf({due}));
-    SimHost host{WallClock{1994, 3, 15, 8, 0, 0, 0}};
-    runCadencer(host, systemFileCalls());
-    const std::string kept = readFile("cadencer.cfg");
-    const std::vector<std::string> left = directoryEntries(".");
-    std::remove("cadencer.cfg");
-    for (int removed = 0; removed < depth; ++removed) {
-        ASSERT_EQ(::chdir(".."), 0);
-        ASSERT_EQ(::rmdir(level.c_str()), 0);
-    }
-    ChecklistEntry stamped = due;
-    stamped.lastRun = "03-15-1994";
-    EXPECT_EQ(kept, fileOf({stamped})) << screenText(host.shown());
-    EXPECT_EQ(left, std::vector<std::string>{"cadencer.cfg"});
 }
+
+TEST_F(Run, WhenTempDatCannotBeWrittenOrReadTheScreenStaysAndStandardErrorSaysWhy) {
+    writeFile("cadencer.cfg", fileOf({job("03-01-1994", 7, "Due", "echo")}));
+    const struct {
+        const char* name;
+        std::function<void(FaultyFileCalls&)> prepare;
+        std::string reported;
+    } cases[] = {
+        {"a directory in its place", [](FaultyFileCalls&) { std::filesystem::create_directory("temp.dat"); },
+         "could not write temp.dat in " + home + isADirectory},
+        {"a full disk",
+         [](FaultyFileCalls& calls) {
+             calls.failNamed = "write";
+             calls.failErrno = ENOSPC;
+         },
+         "could not write temp.dat in " + home + ": No space left on device"},
+        {"an input or output error",
+         [](FaultyFileCalls& calls) {
+             calls.failNamed = "openForReading";
+             calls.failErrno = EIO;
+         },
+         "could not read temp.dat in " + home + ": Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyFileCalls calls;
+        c.prepare(calls);
+        SimHost failing;
+        runCadencer(failing, calls);
+        EXPECT_EQ(failing.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
+        EXPECT_EQ(failing.reportedAfterEnd, std::vector<std::string>{"cadencer: " + c.reported});
+        std::filesystem::remove("temp.dat");
+    }
+}
+
+
+TEST_F(Run, AChecklistLongerThanAnyCanBeShowsTheLoadingFailureAndStandardErrorSaysSo) {
+    writeFile("cadencer.cfg", std::string(2 * 1024 * 1024, 'x'));
+    run();
+    EXPECT_NE(host.shown().rowText(8).find("Cadencer Loading Failure"), std::string::npos) << screenText(host.shown());
+    EXPECT_EQ(host.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: could not load cadencer.cfg in " + home +
+                                       ": it is longer than any checklist can be (over 1024 KiB)"});
+}
+
+TEST_F(Run, AMissingChecklistNeedsNoMoreWordsThanTheScreen) {
+    run();
+    EXPECT_EQ(host.reportedAfterEnd, std::vector<std::string>{});
+}
+
+
+
 
 TEST_F(Run, NewFilesLeftByAKilledRunAreRemovedAtTheStart) {
     const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
     writeFile("cadencer.cfg", file);
     writeFile(".cadencer.cfg.new", "half a checklist");
     writeFile(".temp.dat.new", "/half/a/dire");
-    host.keyAt(12s, escapeKey());  // the run ends early, writing nothing
+    writeFile(".cadencer.log.new", "2026-12-21 07:30:02  entry 1  exi");
+    host.keyAt(12s, escapeKey());  // the run ends early, writing only the log's line
     run();
     EXPECT_EQ(host.shown().rowText(23), at(21, "Termination of this Cadencer cycle."));
     EXPECT_EQ(readFile("cadencer.cfg"), file);
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    EXPECT_EQ(directoryEntries("."), leftByARun({"cadencer.cfg", "cadencer.log"}));
 }
 
 }  // namespace

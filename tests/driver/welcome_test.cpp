@@ -5,8 +5,8 @@
 #include <map>
 
 #include "console/console.h"
-#include "launcher/banner.h"
 #include "driver/run_state.h"
+#include "launcher/banner.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 
@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 struct WelcomeRun {
     SimHost host;
-    Console console{host};
+    Console console{host, systemFileCalls()};
     RunState state;
     explicit WelcomeRun(WallClock start = WallClock{1994, 3, 15, 8, 0, 0, 0}) : host(start) {}
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The installed tree, the man page's lint, and the Debian package's contents.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR (install|man|deb)
+# The tree that `cmake --install` lays out, and the man pages' lint. (The
+# Debian package is checked by tools/package-check.sh.)
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR (install|man)
 set -euo pipefail
 build=$1
 source=$2
@@ -28,22 +29,5 @@ man)
   # Both pages name listedit as the utility the missing-checklist screen means.
   MANWIDTH=80 man -l "$source/man/cadencer.1" | grep -q "listedit"
   MANWIDTH=80 man -l "$source/man/listedit.1" | grep -q "configuration utility"
-  ;;
-deb)
-  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
-  deb=$(ls "$work"/out/cadencer_*.deb)
-  listing=$(dpkg-deb -c "$deb")
-  grep -q '\./usr/bin/cadencer$' <<<"$listing" || { echo "$listing"; exit 1; }
-  for file in usr/bin/listedit usr/share/man/man1/listedit.1.gz usr/share/man/man1/cadencer.1.gz usr/share/doc/cadencer/copyright usr/share/doc/cadencer/changelog.gz; do
-    grep -q "\./$file\$" <<<"$listing" || { echo "no $file in:"; echo "$listing"; exit 1; }
-  done
-  depends=$(dpkg-deb -f "$deb" Depends)
-  grep -q 'libvterm0' <<<"$depends" || { echo "Depends: $depends"; exit 1; }
-  dpkg-deb -x "$deb" "$work/unpacked"
-  for program in cadencer listedit; do
-    file "$work/unpacked/usr/bin/$program" | grep -q ', stripped' || { file "$work/unpacked/usr/bin/$program"; exit 1; }
-  done
-  # No errors and no warnings; lintian's informational tags are left.
-  report=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$report"; exit 1; }
   ;;
 esac

@@ -6,12 +6,12 @@
 
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
-#include "console/run_error.h"
-#include "launcher/banner.h"
 #include "driver/failure_screens.h"
+#include "launcher/banner.h"
 #include "launcher/launcher_values.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -31,7 +31,7 @@ ChecklistEntry noticeEntry(const std::string& command) {
 
 struct Notice {
     SimHost host;
-    Console console{host};
+    Console console{host, systemFileCalls()};
     LauncherValues values;
     bool ended = false;
     Notice() { console.defineEscTrap([this] { terminateCycle(console); }); }

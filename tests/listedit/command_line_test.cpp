@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
+#include "files/file_calls.h"
+#include "files/text_file.h"
 #include "support/checklist_text.h"
+#include "support/sim_host.h"
+#include "support/temp_directory.h"
 
 namespace cadencer {
 namespace {
@@ -24,10 +29,20 @@ TEST(ListeditCommandLine, ArgumentsChooseTheModeAndTheDirectory) {
         {{"--help"}, ListeditMode::Help, "", ""},
         {{"--version"}, ListeditMode::Version, "", ""},
         {{"--help", "x"}, ListeditMode::BadArgument, "", "'--help' stands alone"},
-        {{"--list", "--check"}, ListeditMode::BadArgument, "", "only one of --list and --check"},
+        {{"--list", "--check"}, ListeditMode::BadArgument, "", "only one of --list, --check, --due and --log"},
+        {{"--due"}, ListeditMode::Due, "", ""},
+        {{"--list", "--json"}, ListeditMode::List, "", ""},
+        {{"--tsv"}, ListeditMode::BadArgument, "", "--tsv and --json go with --list"},
+        {{"--list", "--tsv", "--json"}, ListeditMode::BadArgument, "", "only one of --tsv and --json"},
         {{"-x"}, ListeditMode::BadArgument, "", "unknown option '-x'"},
         {{"a", "b"}, ListeditMode::BadArgument, "a", "unexpected argument 'b'"},
         {{""}, ListeditMode::BadArgument, "", "unexpected argument ''"},
+        {{"--log"}, ListeditMode::Log, "", ""},
+        {{"--log", "2", "jobs"}, ListeditMode::Log, "jobs", ""},
+        {{"--log", "jobs"}, ListeditMode::Log, "jobs", ""},
+        {{"--log", "./7"}, ListeditMode::Log, "./7", ""},
+        {{"--log", "0"}, ListeditMode::BadArgument, "", "entries are numbered from 1"},
+        {{"--log", "--list"}, ListeditMode::BadArgument, "", "only one of --list, --check, --due and --log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -38,12 +53,31 @@ TEST(ListeditCommandLine, ArgumentsChooseTheModeAndTheDirectory) {
         }
         EXPECT_EQ(parsed.error, c.error);
     }
+    EXPECT_EQ(parseListeditArguments({"--log", "2", "jobs"}).logEntry, 2u);
+    EXPECT_EQ(parseListeditArguments({"--log", "jobs"}).logEntry, 0u);
 }
 
 const DayNumber today = dayNumberOf("03-15-1994");
 const std::string good = entryLines("03-08-1994", " 7 ", "Weekly check of the disks", "df -h") +
                          entryLines("03-10-1994", " 30 ", "Monthly", "du -s /home/someone/with/a/long/path") +
                          entryLines("", " 7 ", "Never", "true");
+
+// --log prints the records newest first: every one, or those of one entry
+// that ran its present command.
+TEST(ListeditCommandLine, LogPrintsTheRecordsNewestFirst) {
+    const std::string first = "1994-03-08 08:00:20  entry 1  exit 0  1.0 s  Weekly check of the disks\n  $ df -h\n";
+    const std::string other = "1994-03-09 08:00:20  entry 2  exit 1  1.0 s  Monthly\n  $ du -s /old\n";
+    const std::string last = "1994-03-15 08:00:20  entry 1  signal 9  1.0 s  Weekly check of the disks\n  $ df -h\n";
+    const std::string cycle = "1994-03-15 08:00:40  entry 2  cycle ended by Esc\n";
+    const std::vector<LogRecord> records = readRecords(first + "\n" + other + "\n" + last + "\n" + cycle + "\n");
+    EXPECT_EQ(logRecords(&records, &good, 0, today).out, cycle + "\n" + last + "\n" + other + "\n" + first + "\n");
+    EXPECT_EQ(logRecords(&records, &good, 1, today).out, last + "\n" + first + "\n");
+    EXPECT_EQ(logRecords(&records, &good, 2, today).out, "") << "entry 2 runs another command now";
+    EXPECT_EQ(logRecords(&records, nullptr, 2, today).out, other + "\n") << "without a checklist, by number alone";
+    const PlainOutput none = logRecords(nullptr, &good, 0, today);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "cadencer.log: there is none here; cadencer writes it when a job runs\n");
+}
 
 TEST(ListeditCommandLine, ListPrintsTheColumnsAndTheFullCommand) {
     const PlainOutput output = listEntries(&good, today);
@@ -56,6 +90,44 @@ TEST(ListeditCommandLine, ListPrintsTheColumnsAndTheFullCommand) {
     EXPECT_EQ(output.err, "cadencer.cfg:13: entry 3 has no last-run date, so Cadencer never runs it\n");
 }
 
+// Once there is a log, the table shows each entry's last result beside its
+// last run: that of the entry's present command, by number.
+TEST(ListeditCommandLine, ListShowsTheLastResultsOnceThereIsALog) {
+    const std::vector<LogRecord> runLog = readRecords(
+        "1994-03-08 08:00:20  entry 1  signal 9  1.0 s  Weekly check of the disks\n  $ df -h\n\n"
+        "1994-03-10 08:00:20  entry 2  exit 1  1.0 s  Monthly\n  $ du -s /old\n\n");
+    EXPECT_EQ(listEntries(&good, today, CharacterSet::Utf8, ListFormat::Table, runLog).out,
+              "No.  Last run    Result    Interval  Next due    First text line            Command\n"
+              "  1  03-08-1994  signal 9         7  due now     Weekly check of the disks  df -h\n"
+              "  2  03-10-1994                  30  04-09-1994  Monthly                    du -s /home/someone/with/a/long/path\n"
+              "  3  never                        7  never       Never                      true\n");
+}
+
+// Accented letters, wide characters and a Latin-1 byte (shown as its code
+// page 437 glyph, as the screens show it) take the cells they show in.
+TEST(ListeditCommandLine, ListAlignsTheColumnsByTheCellsTheTextsTake) {
+    const std::string file = entryLines("03-08-1994", " 7 ", "Caf\xc3\xa9 cr\xc3\xa8me", "echo \xc3\xa9") +
+                             entryLines("03-08-1994", " 7 ", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e backup", "true") +
+                             entryLines("03-08-1994", " 7 ", "caf\xe9", "x");
+    EXPECT_EQ(listEntries(&file, today).out,
+              "No.  Last run    Interval  Next due  First text line  Command\n"
+              "  1  03-08-1994         7  due now   Caf\xc3\xa9 cr\xc3\xa8me       echo \xc3\xa9\n"
+              "  2  03-08-1994         7  due now   \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e backup    true\n"
+              "  3  03-08-1994         7  due now   caf\xce\x98             x\n");
+    // On an 8-bit terminal each byte is a character: the nine bytes of 日本語 are nine.
+    EXPECT_EQ(listEntries(&file, today, CharacterSet::SingleByte).out.substr(0, 63),
+              "No.  Last run    Interval  Next due  First text line   Command\n");
+}
+
+// The run check of the bytes as cadencer.cfg in the current directory (none: no file).
+RunCheck checkOf(const std::string* bytes) {
+    if (bytes != nullptr) writeFile("cadencer.cfg", *bytes);
+    SimHost host;
+    Console console(host, systemFileCalls());
+    const Directory here(systemFileCalls(), ".");
+    return checkAsCadencerRuns(console, systemFileCalls(), here, today);
+}
+
 TEST(ListeditCommandLine, CheckSaysWhetherCadencerReadsTheFile) {
     const std::string lineFeeds = "03-08-1994\n 7 \n\"a\"\n\"\"\n\"\"\n\"true\"\n";
     const std::string broken = "hello\r\n";
@@ -65,11 +137,12 @@ TEST(ListeditCommandLine, CheckSaysWhetherCadencerReadsTheFile) {
         int status;
         std::string out;
     } cases[] = {
-        {"readable", &good, 0,
+        {"readable, with a note", &good, 0,
          "cadencer.cfg:13: entry 3 has no last-run date, so Cadencer never runs it\n"
          "cadencer.cfg: Cadencer reads it: 3 entries\n"},
         {"LF line ends", &lineFeeds, 1,
-         "cadencer.cfg:1: this line and 5 more end in LF alone, not CR LF\n"
+         "cadencer.cfg:1: this line and 5 more end in LF alone, not CR LF: Cadencer reads on past it into the next "
+         "line\n"
          "cadencer.cfg: Cadencer cannot read it: it counts 1 line, not six for every entry, and shows \"Unable to "
          "determine the number of applications\"\n"
          "cadencer.cfg: listedit can open it and save it in the form Cadencer reads\n"},
@@ -81,9 +154,61 @@ TEST(ListeditCommandLine, CheckSaysWhetherCadencerReadsTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlainOutput output = checkEntries(c.bytes, today);
+        TempDirectory directory;
+        const PlainOutput output = checkEntries(checkOf(c.bytes), c.bytes, today);
         EXPECT_EQ(output.status, c.status);
         EXPECT_EQ(output.out, c.out);
+    }
+}
+
+// Each row carries the entry's last result from cadencer.log; an entry the
+// log has no record of has an empty one.
+TEST(ListeditCommandLine, ListGivesRowsForScriptsWithTheFullTexts) {
+    const std::string file = entryLines("03-08-1994", " 7 ", "Weekly \"disks\"\\C", "df -h\t/") +
+                             entryLines("03-01-1994", " 30 ", std::string(60, 'm') + "!", "du -s");
+    const std::vector<LogRecord> runLog =
+        readRecords("1994-03-01 08:00:20  entry 2  exit 0  1.0 s  m\n  $ du -s\n\n"
+                    "1994-03-02 08:00:20  entry 2  exit 1  1.0 s  m\n  $ du -s\n\n");
+    const PlainOutput tsv = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Tsv, runLog);
+    EXPECT_EQ(tsv.status, 0);
+    EXPECT_EQ(tsv.out, "number\tlast_run\tlast_result\tinterval\tnext_due\tdue_in\tfirst_line\tsecond_line\tthird_line\tcommand\n"
+                       "1\t03-08-1994\t\t7\tdue now\ttoday\tWeekly \"disks\"\\\\C\t\t\tdf -h\\t/\n"
+                       "2\t03-01-1994\texit 1\t30\t03-31-1994\tin 16 days\t" + std::string(60, 'm') + "!\t\t\tdu -s\n");
+    const PlainOutput json = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Json, runLog);
+    EXPECT_EQ(json.out,
+              "[\n {\"number\": \"1\", \"last_run\": \"03-08-1994\", \"last_result\": \"\", \"interval\": \"7\", "
+              "\"next_due\": \"due now\", \"due_in\": \"today\", \"first_line\": \"Weekly \\\"disks\\\"\\\\C\", "
+              "\"second_line\": \"\", \"third_line\": \"\", \"command\": \"df -h\\u0009/\"},\n {\"number\": \"2\", "
+              "\"last_run\": \"03-01-1994\", \"last_result\": \"exit 1\", \"interval\": \"30\", "
+              "\"next_due\": \"03-31-1994\", \"due_in\": \"in 16 days\", \"first_line\": \"" + std::string(60, 'm') +
+                  "!\", \"second_line\": \"\", \"third_line\": \"\", \"command\": \"du -s\"}\n]\n");
+}
+
+TEST(ListeditCommandLine, DueSaysWhatTheNextStartRunsOrWhyItStops) {
+    const std::string file = entryLines("03-08-1994", " 7 ", "Weekly", "df -h") +
+                             entryLines("03-01-1994", " 30 ", "Monthly", "du -s") +
+                             entryLines("03-01-1994", " 1 ", "Daily", "true");
+    const std::string stops = entryLines("13-01-1996", " 7 ", "Weekly", "df -h");
+    const struct {
+        const char* name;
+        const std::string* bytes;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"two due", &file, 0, "1  Weekly\n    df -h\n3  Daily\n    true\n", ""},
+        {"a date Cadencer stops on", &stops, 1, "",
+         "cadencer.cfg:1: the last-run date \"13-01-1996\": Cadencer stops with error 4 (a month beyond its tables) when "
+         "it comes to this entry; the dates of the jobs it ran before are never saved\n"
+         "cadencer.cfg: Cadencer reads it, but a run stops on it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        const PlainOutput output = dueEntries(checkOf(c.bytes), c.bytes, today);
+        EXPECT_EQ(output.status, c.status);
+        EXPECT_EQ(output.out, c.out);
+        EXPECT_EQ(output.err, c.err);
     }
 }
 

@@ -39,17 +39,23 @@ TEST(EditKeys, TerminalSequencesBecomeEditingKeys) {
         {"\x1bOb", {EditKeyKind::CtrlDown}},
         {"\x1b[1;2A", {EditKeyKind::Up}},  // Shift only
         {"\x1b[1;3B", {EditKeyKind::Down}},  // Alt only
-        {"a", {EditKeyKind::Character, 'a'}},
-        {" ", {EditKeyKind::Character, ' '}},
-        {"~", {EditKeyKind::Character, '~'}},
-        {"\"", {EditKeyKind::Character, '"'}},
+        {"a", {EditKeyKind::Character, 'a', "a"}},
+        {" ", {EditKeyKind::Character, ' ', " "}},
+        {"~", {EditKeyKind::Character, '~', "~"}},
+        {"\"", {EditKeyKind::Character, '"', "\""}},
+        {"\xc3\xa9", {EditKeyKind::Character, 0, "\xc3\xa9"}},              // é
+        {"\xe6\x97\xa5", {EditKeyKind::Character, 0, "\xe6\x97\xa5"}},     // 日
+        {"\xf0\x9f\x98\x80", {EditKeyKind::Character, 0, "\xf0\x9f\x98\x80"}},
+        {"\xe9", {EditKeyKind::Character, 0, "\xe9"}},                      // é from an ISO 8859-1 terminal
+        {"\xc2\x85", {EditKeyKind::Other}},                                 // a C1 control
+        {"\x85", {EditKeyKind::Other}},
+        {"\xc3\xa9\xc3\xa9", {EditKeyKind::Other}},                         // two characters are no one key
         {"\x01", {EditKeyKind::Other}},
         {"\x1b" "a", {EditKeyKind::Other}},  // Alt+a
         {"\x1b[5~", {EditKeyKind::Other}},   // Page Up
         {"\x1b[99999999999~", {EditKeyKind::Other}},
         {"\x1b[1;2;3A", {EditKeyKind::Other}},
         {"\x1b[?1A", {EditKeyKind::Other}},
-        {"\xc3\xa9", {EditKeyKind::Other}},  // not a character the checklist's 8-bit text takes from a key
         {"", {EditKeyKind::Other}},
     };
     for (const auto& c : cases) {

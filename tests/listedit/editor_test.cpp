@@ -7,16 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "checklist/checklist_file.h"
+#include "console/console.h"
 #include "files/file_calls.h"
 #include "files/text_file.h"
-#include "console/console.h"
+#include "runlog/run_record.h"
 #include "support/checklist_text.h"
 #include "support/faulty_file_calls.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
+#include "support/terminal_keys.h"
 #include "support/temp_directory.h"
 
 namespace cadencer {
@@ -25,17 +28,7 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-// Keys as the terminal sends them.
-const std::string up = "\x1b[A";
-const std::string down = "\x1b[B";
-const std::string insertKey = "\x1b[2~";
-const std::string deleteKey = "\x1b[3~";
-const std::string ctrlUp = "\x1b[1;5A";
-const std::string f2 = "\x1bOQ";
-const std::string esc = "\x1b";
-const std::string tab = "\t";
-const std::string enter = "\r";
-const std::string backspace = "\x7f";
+using namespace testing::keys;
 
 constexpr Instant step = 10ms;
 
@@ -62,6 +55,10 @@ public:
             event.bytes = bytes;
             if (bytes == esc) event.key = Key::Escape;
             if (bytes == insertKey) event.key = Key::Insert;
+            // As the terminal reports them: Ctrl+C is Break and Ctrl+S Pause to the console.
+            if (bytes == ctrlC) event.key = Key::ScrollLock;
+            if (bytes == ctrlS) event.key = Key::NumLock;
+            event.held.ctrl = bytes == ctrlC || bytes == ctrlS;
             host.keyAt(static_cast<long>(++count_) * step, event);
         }
         return first;
@@ -96,7 +93,7 @@ const std::string monthly = entryLines("03-01-1994", " 30 ", "Monthly", "du -s")
 // What Cadencer itself loads from the checklist in the current directory.
 Checklist cadencerEntries() {
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     Checklist checklist;
     float lineCount = 0;
     float entryCount = 0;
@@ -112,6 +109,13 @@ ChecklistEntry entry(const std::string& lastRun, float interval, const std::stri
     made.screenLines[0] = fixedText(firstLine, lineWidth);
     made.command = fixedText(command, lineWidth);
     return made;
+}
+
+// A row of the list: the entry's columns, and how far off Next due is at its end.
+std::string listed(const std::string& columns, const std::string& away) {
+    std::string row = row80(columns);
+    if (!away.empty()) row.replace(80 - away.size() - 1, away.size() + 1, " " + away);
+    return row;
 }
 
 TEST(Editor, ANewChecklistStartsWithTodayAsTheFirstEntrysLastRun) {
@@ -132,9 +136,10 @@ TEST(Editor, ANewChecklistStartsWithTodayAsTheFirstEntrysLastRun) {
     const Screen& form = editor.before(inForm);
     EXPECT_EQ(form.rowText(1).substr(29, 14), "Cadencer v.2.0");
     EXPECT_TRUE(rowColors(form, 1, 0, 7));
-    EXPECT_EQ(form.rowText(7), row80("Last run:          03-15-1994  mm-dd-yyyy, or empty: never run"));
+    EXPECT_EQ(form.rowText(7), row80("Last run:          03-15-1994  mm-dd-yyyy, empty: never run, N: next start"));
     EXPECT_EQ(form.rowText(8), row80("Interval in days:  7                due 7 days after its last run"));
-    EXPECT_EQ(form.rowText(9), row80("Next due:          03-22-1994"));
+    EXPECT_EQ(form.rowText(9), row80("Next due:          03-22-1994 (in 7 days)"));
+    EXPECT_EQ(form.rowText(10), row80("The entry gets last run 03-15-1994: it first runs on 03-22-1994"));
     EXPECT_TRUE(cellColors(form, 7, 20, 29, 0, 7)) << "the field being edited";
     EXPECT_TRUE(cellColors(form, 8, 20, 34, 7, 0));
     EXPECT_TRUE(form.cursorVisible());
@@ -143,10 +148,10 @@ TEST(Editor, ANewChecklistStartsWithTodayAsTheFirstEntrysLastRun) {
 
     const Screen& list = editor.before(saved);
     EXPECT_EQ(list.rowText(6), row80("No.  Last run    Interval  Next due    First text line"));
-    EXPECT_EQ(list.rowText(7), row80("  1  03-15-1994         7  03-22-1994  Weekly check"));
+    EXPECT_EQ(list.rowText(7), listed("  1  03-15-1994         7  03-22-1994  Weekly check", "in 7 days"));
     EXPECT_TRUE(rowColors(list, 7, 0, 7)) << "the selected entry";
     EXPECT_EQ(list.rowText(24), row80("Press F2 to save the new checklist."));
-    EXPECT_EQ(list.rowText(25), row80("Enter edit  Ins add  Del delete  Ctrl+Up/Dn -/+ move  T today  F2 save  Esc quit"));
+    EXPECT_EQ(list.rowText(25), row80("Enter edit  Ins add  Del delete  -/+ move  T today  N next start  u undo  ? keys"));
     EXPECT_TRUE(editor.before(inList).cursorVisible()) << "still in the form";
     EXPECT_FALSE(editor.before(saved).cursorVisible()) << "the list hides the cursor";
     EXPECT_EQ(editor.before(saved + 1).rowText(24), row80("Saved 1 entry to cadencer.cfg."));
@@ -157,11 +162,12 @@ TEST(Editor, ANewChecklistStartsWithTodayAsTheFirstEntrysLastRun) {
 }
 
 TEST(Editor, DecliningANewChecklistCreatesNothing) {
-    for (const std::string& answer : {std::string("n"), esc}) {
+    for (const std::string& answer : {std::string("n"), esc, "y" + ctrlC}) {
         SCOPED_TRACE(answer);
         TempDirectory directory;
         EditorRun editor;
-        editor.keys({answer});
+        if (answer.size() == 2) editor.keys({"y", ctrlC});  // the first form, left with Ctrl+C
+        else editor.keys({answer});
         EXPECT_EQ(editor.run(), 0);
         EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
     }
@@ -202,7 +208,7 @@ TEST(Editor, FieldsTheChecklistCannotCarryAreRefusedWithTheReason) {
          join({tab, tab, tab, tab, tab}, join(each(" \"a\""), {"\x1b[H", deleteKey, deleteKey})),
          "A text holding a double quote cannot start with a blank", 18, "f -h \"a\" "},
         {"a text over 80 characters", join({tab, tab}, each(std::string(75, 'x'))),
-         "A text holds at most 80 characters", 12, "Weekly" + std::string(74, 'x')},
+         "A text takes at most 80 columns", 12, "Weekly" + std::string(74, 'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +218,7 @@ TEST(Editor, FieldsTheChecklistCannotCarryAreRefusedWithTheReason) {
         editor.keys({enter});
         editor.keys(c.keys);
         const std::size_t refused = editor.keys({esc});
-        editor.keys({esc});
+        editor.keys({"y", esc});
         EXPECT_EQ(editor.run(), 0);
         const Screen& screen = editor.before(refused);
         EXPECT_EQ(screen.rowText(24), row80(c.reason));
@@ -236,14 +242,26 @@ TEST(Editor, ACommandWithDoubleQuotesIsSavedSoThatCadencerReadsItBackWhole) {
 }
 
 TEST(Editor, ABackslashInTheCommandSaysWhereCadencerGoesFirst) {
-    TempDirectory directory;
-    writeFile("cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", "C:\\TOOLS\\CHECK.EXE C:"));
-    EditorRun editor;
-    const std::size_t inForm = editor.keys({enter});
-    editor.keys({esc, esc});
-    EXPECT_EQ(editor.run(), 0);
-    EXPECT_EQ(editor.before(inForm + 1).rowText(20),
-              row80("Cadencer first changes to the directory \"C:\\TOOLS\" (the text before the last \\)"));
+    const struct {
+        const char* command;
+        const char* note;
+        const char* more;  // a long directory takes a second row rather than losing the note's end
+    } cases[] = {
+        {"C:\\TOOLS\\CHECK.EXE C:", "Cadencer first changes to the directory \"C:\\TOOLS\" (the text before the last \\)", ""},
+        {"C:\\TOOLS\\LONGER\\CHECK.EXE C:",
+         "Cadencer first changes to the directory \"C:\\TOOLS\\LONGER\" (the text before the", "last \\)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", c.command));
+        EditorRun editor;
+        const std::size_t inForm = editor.keys({enter});
+        editor.keys({esc, esc});
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_EQ(editor.before(inForm + 1).rowText(20), row80(c.note));
+        EXPECT_EQ(editor.before(inForm + 1).rowText(21), row80(c.more));
+    }
 }
 
 TEST(Editor, AddMoveDeleteStampAndSave) {
@@ -262,14 +280,14 @@ TEST(Editor, AddMoveDeleteStampAndSave) {
     editor.keys({esc});
     EXPECT_EQ(editor.run(), 0);
 
-    EXPECT_EQ(editor.before(added).rowText(9), row80("  3  03-15-1994         7  03-22-1994  Third"));
+    EXPECT_EQ(editor.before(added).rowText(9), listed("  3  03-15-1994         7  03-22-1994  Third", "in 7 days"));
     EXPECT_TRUE(rowColors(editor.before(added), 9, 0, 7));
     EXPECT_EQ(editor.before(added).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
-    EXPECT_EQ(editor.before(moved).rowText(8), row80("  2  03-15-1994         7  03-22-1994  Third"));
-    EXPECT_EQ(editor.before(moved).rowText(9), row80("  3  03-01-1994        30  03-31-1994  Monthly"));
+    EXPECT_EQ(editor.before(moved).rowText(8), listed("  2  03-15-1994         7  03-22-1994  Third", "in 7 days"));
+    EXPECT_EQ(editor.before(moved).rowText(9), listed("  3  03-01-1994        30  03-31-1994  Monthly", "in 16 days"));
     EXPECT_EQ(editor.before(asked).rowText(24), row80("Delete entry 2? (y/n)"));
-    EXPECT_EQ(editor.before(saving).rowText(7), row80("  1  03-15-1994         7  03-22-1994  Third"));
-    EXPECT_EQ(editor.before(saving).rowText(8), row80("  2  03-15-1994        30  04-14-1994  Monthly"));
+    EXPECT_EQ(editor.before(saving).rowText(7), listed("  1  03-15-1994         7  03-22-1994  Third", "in 7 days"));
+    EXPECT_EQ(editor.before(saving).rowText(8), listed("  2  03-15-1994        30  04-14-1994  Monthly", "in 30 days"));
     EXPECT_EQ(editor.before(saving).rowText(9), row80(""));
 
     EXPECT_EQ(readFile("cadencer.cfg"),
@@ -396,30 +414,96 @@ TEST(Editor, WhileCadencerRunsSavingSaysSoAndKeepsTheEdits) {
     EXPECT_EQ(editor.run(), 0);
     EXPECT_EQ(editor.before(refused).rowText(24),
               row80("Cadencer is running in this directory: not saved, changes kept. F2 again later."));
-    EXPECT_EQ(editor.before(refused).rowText(7), row80("  1  03-15-1994         7  03-22-1994  Weekly"));
+    EXPECT_EQ(editor.before(refused).rowText(7), listed("  1  03-15-1994         7  03-22-1994  Weekly", "in 7 days"));
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "df -h"));
 }
 
-TEST(Editor, AFileChangedOnDiskIsNeverWrittenOver) {
+TEST(Editor, AFileChangedOnDiskIsMergedWithTheEdits) {
+    const std::string stampedWeekly = entryLines("03-15-1994", " 7 ", "Weekly", "df -h");
+    const std::string end = "\x1b[F";
+    const struct {
+        const char* name;
+        std::vector<std::string> edit;  // keys in the list before F2
+        std::string onDisk;             // written while the editor waits for F2
+        std::vector<std::string> answers;
+        std::string question;           // on row 24 while the first answer is awaited
+        std::string said;               // on row 24 after the save
+        std::string file;
+    } cases[] = {
+        {"a run's stamp while the user edits another entry", {down, enter, tab, tab, tab, tab, tab, end, "!", enter},
+         stampedWeekly + monthly, {}, "",
+         "Saved 2 entries; merged the changes on disk: entry 1 from disk.",
+         stampedWeekly + entryLines("03-01-1994", " 30 ", "Monthly", "du -s!")},
+        {"a run's stamp and the user's edit of the same entry", {enter, tab, tab, tab, tab, tab, end, "!", enter},
+         stampedWeekly + monthly, {}, "",
+         "Saved 2 entries; merged the changes on disk: entry 1 from disk.",
+         entryLines("03-15-1994", " 7 ", "Weekly", "df -h!") + monthly},
+        {"both changed one field, the disk's kept", {enter, tab, tab, end, "!", enter, enter, enter, enter},
+         entryLines("03-08-1994", " 7 ", "Weekly?", "df -h") + monthly, {"x", "d"},
+         "Keep which? h yours from here, d the one on disk, o all yours, Esc not now",
+         "Saved 2 entries; merged the changes on disk: entry 1 as you chose.",
+         entryLines("03-08-1994", " 7 ", "Weekly?", "df -h") + monthly},
+        {"both changed one field, the user's kept", {enter, tab, tab, end, "!", enter, enter, enter, enter},
+         entryLines("03-08-1994", " 7 ", "Weekly?", "df -h") + monthly, {"h"},
+         "Keep which? h yours from here, d the one on disk, o all yours, Esc not now",
+         "Saved 2 entries; merged the changes on disk: entry 1 as you chose.",
+         entryLines("03-08-1994", " 7 ", "Weekly!", "df -h") + monthly},
+        {"both changed one field, all of the user's written over", {"t", enter, tab, tab, "\x1b[F", "!", f2},
+         entryLines("03-08-1994", " 7 ", "Weekly?", "df -h") + monthly, {"o", "y"},
+         "Keep which? h yours from here, d the one on disk, o all yours, Esc not now",
+         "Saved 2 entries; written over the file as it was on disk.",
+         entryLines("03-15-1994", " 7 ", "Weekly!", "df -h") + monthly},
+        {"an entry added on disk", {"t"}, weekly + monthly + entryLines("03-02-1994", " 1 ", "Daily", "true"), {}, "",
+         "Saved 3 entries; merged the changes on disk: entry 3 from disk.",
+         stampedWeekly + monthly + entryLines("03-02-1994", " 1 ", "Daily", "true")},
+        {"the file deleted underneath, written again", {"t"}, "", {"y"},
+         "cadencer.cfg was deleted since it was loaded. Write yours over it (y/n)?",
+         "Saved 2 entries; written over the file as it was on disk.", stampedWeekly + monthly},
+        {"the file deleted underneath, left so", {"t"}, "", {"n"},
+         "cadencer.cfg was deleted since it was loaded. Write yours over it (y/n)?",
+         "Not saved; your changes are kept.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly + monthly);
+        EditorRun editor;
+        editor.keys(c.edit);
+        const std::size_t saving = editor.keys({f2});
+        const std::size_t asked = editor.next();
+        editor.keys(c.answers);
+        const std::size_t saved = editor.keys({esc});
+        editor.keys({"n"});
+        editor.when(saving, [&] {
+            if (c.onDisk.empty()) ::unlink("cadencer.cfg");
+            else writeFile("cadencer.cfg", c.onDisk);
+        });
+        EXPECT_EQ(editor.run(), 0);
+        if (!c.question.empty()) {
+            EXPECT_EQ(editor.before(asked).rowText(24), row80(c.question));
+        }
+        EXPECT_EQ(editor.before(saved).rowText(24), row80(c.said));
+        EXPECT_EQ(c.file.empty() ? !std::ifstream("cadencer.cfg") : readFile("cadencer.cfg") == c.file, true)
+            << readFile("cadencer.cfg");
+    }
+}
+
+TEST(Editor, AnEntryChangedHereAndOnDiskIsShownBothWays) {
     TempDirectory directory;
-    writeFile("cadencer.cfg", weekly);
-    const std::string byHand = weekly + monthly;
+    writeFile("cadencer.cfg", weekly + monthly);
     EditorRun editor;
-    editor.keys({"t"});
-    const std::size_t firstSave = editor.keys({f2});
-    const std::size_t declined = editor.keys({"n"});
-    const std::size_t secondSave = editor.keys({f2});
-    const std::size_t reloaded = editor.keys({"y"});
-    editor.keys({esc});
-    editor.when(firstSave, [&] { writeFile("cadencer.cfg", byHand); });
+    editor.keys({enter, tab, tab, "\x1b[F", "!", enter, enter, enter, enter});
+    const std::size_t saving = editor.keys({f2});
+    const std::size_t asked = editor.keys({esc});
+    editor.keys({esc, "n"});
+    editor.when(saving, [&] { writeFile("cadencer.cfg", entryLines("03-15-1994", " 7 ", "Weekly?", "df -h") + monthly); });
     EXPECT_EQ(editor.run(), 0);
-    EXPECT_EQ(editor.before(declined).rowText(24),
-              row80("cadencer.cfg changed on disk since it was loaded. Reload it (y/n)?"));
-    EXPECT_EQ(editor.before(secondSave).rowText(24), row80("Not saved; your changes are kept."));
-    EXPECT_EQ(editor.before(reloaded + 1).rowText(24), row80("Reloaded cadencer.cfg; your changes are gone."));
-    EXPECT_EQ(editor.before(reloaded + 1).rowText(7), row80("  1  03-08-1994         7  due now     Weekly"));
-    EXPECT_EQ(editor.before(reloaded + 1).rowText(8), row80("  2  03-01-1994        30  03-31-1994  Monthly"));
-    EXPECT_EQ(readFile("cadencer.cfg"), byHand);
+    const Screen& shown = editor.before(asked);
+    EXPECT_EQ(shown.rowText(17), row80("Entry 1 was changed here and on disk:"));
+    EXPECT_EQ(shown.rowText(18), row80("  first text line here: Weekly!"));
+    EXPECT_EQ(shown.rowText(19), row80("  first text line on disk: Weekly?"));
+    EXPECT_EQ(editor.before(asked + 1).rowText(24), row80("Not saved; your changes are kept."));
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly?", "df -h") + monthly);
 }
 
 TEST(Editor, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
@@ -436,14 +520,15 @@ TEST(Editor, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
     EXPECT_EQ(editor.before(failed).rowText(24), row80("Not saved: error 61 (disk full); changes kept."));
     EXPECT_EQ(editor.before(failed).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
     EXPECT_EQ(readFile("cadencer.cfg"), weekly);
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"}) << "no new file left behind";
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg"}))
+        << "no new file left behind";
 }
 
 TEST(Editor, SavingKeepsALinkedChecklistsLinkAndPermissions) {
     TempDirectory directory;
     writeFile("real.cfg", weekly);
     ::chmod("real.cfg", 0640);
-    ::symlink("real.cfg", "cadencer.cfg");
+    ASSERT_EQ(::symlink("real.cfg", "cadencer.cfg"), 0);
     EditorRun editor;
     editor.keys({"t", f2, esc});
     EXPECT_EQ(editor.run(), 0);
@@ -466,11 +551,12 @@ TEST(Editor, AFileCadencerCannotReadOpensWithWhatWasFoundAndIsSavedInItsForm) {
     editor.keys({esc});
     EXPECT_EQ(editor.run(), 0);
     const Screen& opened = editor.before(saving);
-    EXPECT_EQ(opened.rowText(7), row80("  1  03-08-1994         7  due now     Weekly"));
+    EXPECT_EQ(opened.rowText(7), listed("  1  03-08-1994         7  due now     Weekly", "today"));
     EXPECT_EQ(opened.rowText(17), row80("Found when loading (saving writes the form Cadencer reads):"));
     EXPECT_EQ(opened.rowText(18),
-              row80("line 1: this line and 12 more end in LF alone, not CR LF"));
-    EXPECT_EQ(opened.rowText(19), row80("line 13: a blank line at the end"));
+              row80("line 1: this line and 12 more end in LF alone, not CR LF: Cadencer reads on past"));
+    EXPECT_EQ(opened.rowText(19), row80("  it into the next line"));
+    EXPECT_EQ(opened.rowText(20), row80("line 13: a blank line at the end"));
     EXPECT_EQ(editor.before(saving + 1).rowText(18), row80("")) << "saved: nothing is wrong any more";
     EXPECT_EQ(readFile("cadencer.cfg"), weekly + monthly);
     EXPECT_EQ(cadencerEntries().size(), 2u);
@@ -492,6 +578,143 @@ TEST(Editor, AFileThatMakesNoSenseIsLeftAsItIsWithTheReason) {
     EXPECT_EQ(shown.cursorRow(), 25);
     EXPECT_EQ(shown.cursorColumn(), 1);
     EXPECT_EQ(readFile("cadencer.cfg"), broken);
+}
+
+}  // namespace
+}  // namespace cadencer
+
+namespace cadencer {
+namespace {
+
+std::string logRecordOf(int entry, const std::string& command, CommandEnd end, int day, std::vector<std::string> rows) {
+    JobRecord record;
+    record.started = WallClock{1994, 3, day, 8, 0, 20, 0};
+    record.entryNumber = entry;
+    record.firstLine = "Weekly";
+    record.commandLine = command;
+    record.end = end;
+    record.seconds = 1.5;
+    record.outputRows = std::move(rows);
+    return jobRecordText(record);
+}
+
+// Each entry's last result beside its last run, matched by number and
+// command; L shows the entry's records newest first and scrolls them.
+TEST(Editor, TheListShowsEachEntrysLastResultAndLOpensItsRecords) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly + monthly);
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 20; ++row) rows.push_back("row " + std::to_string(row));
+    writeFile("cadencer.log", logRecordOf(1, "df -h", {CommandEnd::Way::Exited, 0}, 1, {"fine"}) +
+                                  logRecordOf(2, "du -sh /old", {CommandEnd::Way::Killed, 9}, 1, {}) +
+                                  logRecordOf(1, "df -h", {CommandEnd::Way::Exited, 1}, 8, rows) +
+                                  "1994-03-15 08:00:20  entry 1  exit 0  0.1 s  Weekly\n  $ df -h\n");  // cut short
+    EditorRun editor;
+    const std::size_t opened = editor.keys({"L"});
+    const std::size_t scrolled = editor.keys({down});
+    const std::size_t back = editor.keys({esc});
+    editor.keys({esc});
+    EXPECT_EQ(editor.run(), 0);
+
+    const Screen& list = editor.before(opened);
+    EXPECT_EQ(list.rowText(6), row80("No.  Last run   Result     Interval  Next due    First text line"));
+    EXPECT_EQ(list.rowText(7), "  1  03-08-1994 exit 1            7  due now     Weekly                    today");
+    EXPECT_EQ(list.rowText(8), "  2  03-01-1994                  30  03-31-1994  Monthly              in 16 days")
+        << "another command";
+
+    const Screen& view = editor.before(scrolled);
+    EXPECT_EQ(view.rowText(5), row80("cadencer.log, entry 1: Weekly"));
+    EXPECT_EQ(view.rowText(6), row80("1994-03-08 08:00:20  entry 1  exit 1  1.5 s  Weekly"));
+    EXPECT_EQ(view.rowText(7), row80("  $ df -h"));
+    EXPECT_EQ(view.rowText(8), row80("  | row 1"));
+    EXPECT_EQ(view.rowText(24), row80("Lines 1 to 18 of 27, newest first"));
+    EXPECT_EQ(editor.before(back).rowText(6), row80("  $ df -h")) << "one line down";
+    EXPECT_EQ(editor.before(back).rowText(24), row80("Lines 2 to 19 of 27, newest first"));
+    EXPECT_EQ(editor.before(back + 1).rowText(7), list.rowText(7)) << "Esc goes back to the list";
+}
+
+TEST(Editor, NothingIsLostWithoutAQuestionAndEveryKeyDoesWhatItSays) {
+    const std::string stamped = entryLines("03-15-1994", " 7 ", "Weekly", "df -h");
+    const std::string pasteStart = "\x1b[200~";
+    const std::string pasteEnd = "\x1b[201~";
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        std::size_t asked;        // the key while which row 24 holds `question`
+        std::string question;
+        int status;
+        std::string file;
+    } cases[] = {
+        {"Esc on a changed form asks, n goes on editing, y drops", {enter, tab, tab, "x", esc, "k", esc, "y", esc}, 5,
+         "Drop your changes to this entry? y drops them, any other key goes on editing", 0, weekly},
+        {"Esc on an unchanged form asks nothing", {enter, esc, esc}, 2, "", 0, weekly},
+        {"Ctrl+C in the list asks about unsaved changes", {"t", ctrlC, "n"}, 2,
+         "Save the changes? y saves and leaves, n leaves without saving, Esc stays", 0, weekly},
+        {"Ctrl+C in the list, answered y, saves", {"t", ctrlC, "y"}, 2,
+         "Save the changes? y saves and leaves, n leaves without saving, Esc stays", 0, stamped},
+        {"Ctrl+C in a changed form asks twice", {"t", enter, tab, tab, "x", ctrlC, "y", "n"}, 6,
+         "Drop your changes to this entry? y drops them, any other key goes on editing", 0, weekly},
+        {"Ctrl+C with nothing changed leaves at once", {ctrlC}, 0, "", 0, weekly},
+        {"Ctrl+S saves as F2 does", {"t", ctrlS, esc}, 2, "Saved 1 entry to cadencer.cfg.", 0, stamped},
+        {"a refusal stays until a key is taken", {enter, "x", "\x1b[24~", esc, "y", esc}, 2,
+         "The date is mm-dd-yyyy: digits and hyphens only", 0, weekly},
+        {"a refusal stays while typing goes on", {enter, tab, tab, ",", "\"", "c", "d", esc, "y", esc}, 6,
+         "A text holding a double quote cannot hold a comma: it would not read back whole", 0, weekly},
+        {"and goes at the next key that is not typed", {enter, tab, tab, ",", "\"", "c", "\x1b[D", esc, "y", esc}, 7, "",
+         0, weekly},
+        {"a pasted TAB is a blank in a text", {enter, tab, tab, pasteStart, "a", tab, "b", pasteEnd, f2, f2, esc}, 9,
+         "", 0, entryLines("03-08-1994", " 7 ", "Weeklya b", "df -h")},
+        {"u undoes the stamp", {"t", "u", f2, esc}, 0, "", 0, weekly},
+        {"u undoes an accepted form and a delete", {enter, tab, tab, "x", f2, deleteKey, "y", "u", "u", f2, esc}, 0, "", 0,
+         weekly},
+        {"u has nothing to undo after a save", {"t", f2, "u", esc}, 3, "Nothing to undo since the last save.", 0,
+         entryLines("03-15-1994", " 7 ", "Weekly", "df -h")},
+        {"N makes the entry due at the next start", {"N"}, 1,
+         "Set the last run of entry 1 to 01-01-0000: it is due at the next start.", 0, weekly},
+        {"N in the form, saved", {enter, "n", f2, f2, esc}, 0, "", 0, entryLines("01-01-0000", " 7 ", "Weekly", "df -h")},
+        {"/ and . in a date are hyphens",
+         {enter, backspace, backspace, backspace, backspace, backspace, backspace, backspace, backspace, backspace,
+          backspace, "0", "3", "/", "1", "0", ".", "1", "9", "9", "4", f2, f2, esc},
+         0, "", 0, entryLines("03-10-1994", " 7 ", "Weekly", "df -h")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly);
+        EditorRun editor;
+        editor.keys(c.keys);
+        if (std::string(c.name).starts_with("N makes")) editor.keys({esc, "n"});
+        EXPECT_EQ(editor.run(), c.status);
+        if (!c.question.empty() || std::string(c.name).starts_with("and goes")) {
+            EXPECT_EQ(editor.before(c.asked).rowText(24), row80(c.question));
+        }
+        EXPECT_EQ(readFile("cadencer.cfg"), c.file);
+    }
+}
+
+TEST(Editor, TheFormSaysWhatTheEntryGetsAndWhenItRuns) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    EditorRun editor;
+    const std::size_t opened = editor.keys({enter});
+    const std::size_t nextStart = editor.keys({"n"});
+    const std::size_t bad = editor.keys({backspace});
+    const std::size_t future = editor.keys({backspace, backspace, backspace, "2", "0", "9", "9"});
+    const std::size_t zero = editor.keys({tab, backspace, "0"});
+    editor.keys({esc, "y", esc});
+    EXPECT_EQ(editor.run(), 0);
+    EXPECT_EQ(editor.before(opened + 1).rowText(9), row80("Next due:          due now (today)"));
+    EXPECT_EQ(editor.before(opened + 1).rowText(10), row80("The entry gets last run 03-08-1994: it first runs at the next start"));
+    EXPECT_EQ(editor.before(nextStart + 1).rowText(7).substr(0, 30), "Last run:          01-01-0000 ");
+    EXPECT_EQ(editor.before(nextStart + 1).rowText(9), row80("Next due:          due now (next start)"));
+    EXPECT_EQ(editor.before(nextStart + 1).rowText(10), row80("The entry gets 01-01-0000: it first runs at the next start"));
+    EXPECT_EQ(editor.before(bad + 1).rowText(9), row80("Next due:          none: the last run is not a date yet"));
+    EXPECT_EQ(editor.before(bad + 1).rowText(8).substr(36), std::string(44, ' ')) << "no hint beside an invalid date";
+    EXPECT_EQ(editor.before(future + 7).rowText(24),
+              row80("The last run 01-01-2099 lies in the future: Cadencer waits for it"));
+    EXPECT_EQ(editor.before(future + 7).rowText(9), row80("Next due:          01-08-2099 (in 38285 days)"));
+    EXPECT_EQ(editor.before(zero + 3).rowText(8), row80("Interval in days:  0                due at every start from 01-01-2099 on"));
+    EXPECT_EQ(editor.before(zero + 3).rowText(9), row80("Next due:          01-01-2099 (in 38278 days)"));
 }
 
 }  // namespace

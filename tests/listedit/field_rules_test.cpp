@@ -4,8 +4,8 @@
 
 #include "checklist/checklist_entry.h"
 #include "checklist/entry_io.h"
-#include "checklist/field_reader.h"
-#include "checklist/field_writer.h"
+#include "text/field_reader.h"
+#include "text/field_writer.h"
 
 namespace cadencer {
 namespace {
@@ -60,7 +60,7 @@ TEST(FieldRules, TextsAreRefusedWhereTheyWouldNotReadBackWhole) {
     } cases[] = {
         {"Weekly check", ""},
         {std::string(80, 'x'), ""},
-        {std::string(81, 'x'), "A text holds at most 80 characters"},
+        {std::string(81, 'x'), "A text takes at most 80 columns"},
         {"Disks, weekly", ""},        // between quotes a comma is kept
         {"  indented", ""},           // and so are leading blanks
         {"echo \"hi\" > x", ""},     // written without quotes instead

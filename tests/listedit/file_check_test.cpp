@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "checklist/checklist_file.h"
+#include "console/console.h"
 #include "files/file_calls.h"
 #include "files/text_file.h"
-#include "console/console.h"
-#include "console/run_error.h"
 #include "support/checklist_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
+#include "text/run_error.h"
 
 namespace cadencer {
 namespace {
@@ -33,7 +33,7 @@ bool cadencerLoads(const std::string& bytes) {
     TempDirectory directory;
     writeFile(checklistFileName, bytes);
     SimHost host;
-    Console console(host);
+    Console console(host, systemFileCalls());
     Checklist checklist;
     float lineCount = 0;
     float entryCount = 0;

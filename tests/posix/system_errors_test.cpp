@@ -30,5 +30,17 @@ TEST(SystemErrors, AnInterpreterThatCannotStartIs7ForWantOfMemoryElse5) {
     }
 }
 
+TEST(SystemErrors, ALockIs73OnlyWhereTheFileSystemHasNoLocks) {
+    const struct {
+        int errnoValue;
+        int number;
+    } cases[] = {{ENOLCK, 73}, {ENOSYS, 73}, {EOPNOTSUPP, 73}, {EAGAIN, 70}, {EIO, 57}, {EACCES, 75}, {EROFS, 75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errnoValue);
+        EXPECT_EQ(errorNumberOf(c.errnoValue, Failing::Lock), c.number);
+    }
+    EXPECT_EQ(errorNumberOf(ENOSYS), 57) << "from any other call, a failure like another";
+}
+
 }  // namespace
 }  // namespace cadencer

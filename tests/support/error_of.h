@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/run_error.h"
+#include "text/run_error.h"
 
 namespace cadencer::testing {
 

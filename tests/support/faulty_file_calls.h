@@ -1,9 +1,10 @@
-// File calls that pass through to the system, but for the one numbered call
-// (or the first of a name) that a test makes fail.
+// File calls that pass through to the system's, but for the one numbered
+// call (or the first of a name) that a test makes fail.
 #pragma once
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,25 @@ public:
     int openForReading(FileHandle directory, const std::string& name, FileHandle& file, FileFacts& facts) override;
     int read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
     int createNew(FileHandle directory, const std::string& name, FileHandle& file) override;
+    int openForAppending(FileHandle directory, const std::string& name, FileHandle& file, bool& created) override;
     int write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) override;
+    // Where set, a write of more bytes writes only this many, as when the
+    // program is killed in the middle of it.
+    std::optional<std::size_t> writeCutAt;
     int setPermissions(FileHandle file, const FileFacts& like) override;
     int setOwner(FileHandle file, const FileFacts& like) override;
     int flush(FileHandle file) override;
     int close(FileHandle file) override;
     int replace(FileHandle directory, const std::string& from, const std::string& to) override;
     int remove(FileHandle directory, const std::string& name) override;
+    std::string lastFailureText() override { return lastFailureText_; }
 
 private:
     // The error number of the failure when this call is the one to fail, else 0.
     int fails(const char* name);
+    // What the system's call answered, noting the reason of a failure.
+    int passed(int number);
+    std::string lastFailureText_;
 };
 
 }  // namespace cadencer::testing

@@ -1,4 +1,5 @@
 #include "support/pty_program.h"
+#include "support/faked_clock.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,19 @@
 
 namespace cadencer::testing {
 
+namespace {
+
+// The record that vterm_state_set_unrecognised_fallbacks takes: libvterm 0.1
+// passes its parser callbacks, later versions a record of their own. Both
+// have the csi member used here, so it is named by what the call declares.
+template <typename Call> struct FallbacksOf;
+template <typename Record> struct FallbacksOf<void(VTermState*, const Record*, void*)> {
+    using Type = Record;
+};
+using UnrecognisedFallbacks = FallbacksOf<decltype(vterm_state_set_unrecognised_fallbacks)>::Type;
+
+}  // namespace
+
 VirtualTerminal::VirtualTerminal(int rows, int columns)
     : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
     vterm_set_utf8(vterm_, 1);
@@ -32,8 +46,8 @@ VirtualTerminal::VirtualTerminal(int rows, int columns)
         return c;
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
-    static const VTermParserCallbacks fallbacks = [] {
-        VTermParserCallbacks c{};
+    static const UnrecognisedFallbacks fallbacks = [] {
+        UnrecognisedFallbacks c{};
         c.csi = [](const char* leader, const long arguments[], int count, const char*, char command, void* user) {
             return VirtualTerminal::unrecognisedSequence(leader, arguments, count, command, user);
         };
@@ -73,7 +87,18 @@ int VirtualTerminal::setTermProperty(int property, void* value, void* user) {
 
 void VirtualTerminal::output(const char* bytes, std::size_t length, void* user) {
     auto* self = static_cast<VirtualTerminal*>(user);
-    if (self->reply_) self->reply_(std::string_view(bytes, length));
+    if (self->pasted_) self->pasted_->append(bytes, length);
+    else if (self->reply_) self->reply_(std::string_view(bytes, length));
+}
+
+std::string VirtualTerminal::pasteBytes(std::string_view text) const {
+    std::string sent;
+    pasted_ = &sent;
+    vterm_keyboard_start_paste(vterm_);
+    sent += text;
+    vterm_keyboard_end_paste(vterm_);
+    pasted_ = nullptr;
+    return sent;
 }
 
 // libvterm passes CSI < u to no fallback: the pops are found here.
@@ -97,13 +122,49 @@ void VirtualTerminal::notePops(std::string_view bytes) {
     if (popCarry_.find('\x1b') == std::string::npos) popCarry_.clear();
 }
 
-void VirtualTerminal::feed(std::string_view bytes) {
-    if (kittyKeyboard_) notePops(bytes);
-    while (!bytes.empty()) {
-        const std::size_t length = std::min<std::size_t>(bytes.size(), 4096);
-        vterm_input_write(vterm_, bytes.data(), length);
-        bytes.remove_prefix(length);
+void VirtualTerminal::resize(int rows, int columns) {
+    vterm_set_size(vterm_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
+}
+
+std::string ScreenSnapshot::screenText() const {
+    std::string text;
+    for (const std::string& row : rows) text += row + "|\n";
+    return text;
+}
+
+void VirtualTerminal::feed(std::string_view input) {
+    if (kittyKeyboard_) notePops(input);
+    constexpr std::string_view clear = "\x1b[2J";
+    std::string joined = clearCarry_ + std::string(input);
+    clearCarry_.clear();
+    std::string_view bytes = joined;
+    auto write = [this](std::string_view part) {
+        while (!part.empty()) {
+            const std::size_t length = std::min<std::size_t>(part.size(), 4096);
+            vterm_input_write(vterm_, part.data(), length);
+            part.remove_prefix(length);
+        }
+    };
+    for (std::size_t found; (found = bytes.find(clear)) != std::string_view::npos;) {
+        write(bytes.substr(0, found));
+        beforeLastClear_.rows.clear();
+        for (int row = 1; row <= rows_; ++row) beforeLastClear_.rows.push_back(rowText(row));
+        beforeLastClear_.cursorRow = cursorRow();
+        beforeLastClear_.cursorColumn = cursorColumn();
+        write(clear);
+        bytes.remove_prefix(found + clear.size());
     }
+    // A clear that the next feed completes waits for it.
+    for (std::size_t keep = std::min(bytes.size(), clear.size() - 1); keep > 0; --keep) {
+        if (clear.starts_with(bytes.substr(bytes.size() - keep))) {
+            clearCarry_ = std::string(bytes.substr(bytes.size() - keep));
+            bytes.remove_suffix(keep);
+            break;
+        }
+    }
+    write(bytes);
 }
 
 std::string VirtualTerminal::rowText(int row) const {
@@ -138,6 +199,8 @@ std::pair<int, int> VirtualTerminal::colorsAt(int row, int column) const {
         if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
         return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16 ? swapPcAndAnsiColor(colour.indexed.idx) : -1;
     };
+    // Reverse video shows the two swapped.
+    if (cell.attrs.reverse) return {index(cell.bg, 0), index(cell.fg, 7)};
     return {index(cell.fg, 7), index(cell.bg, 0)};
 }
 
@@ -145,6 +208,12 @@ bool VirtualTerminal::blinkAt(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     return cell.attrs.blink != 0;
+}
+
+bool VirtualTerminal::underlineAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell.attrs.underline != 0;
 }
 
 int VirtualTerminal::cursorRow() const {
@@ -205,6 +274,7 @@ PtyProgram::PtyProgram(const Options& options)
         std::vector<char*> arguments;
         for (const std::string& argument : options.arguments) arguments.push_back(const_cast<char*>(argument.c_str()));
         arguments.push_back(nullptr);
+        forgetFakedClockOf(::getpid());
         ::execvp(arguments[0], arguments.data());
         ::_exit(127);
     }
@@ -214,6 +284,7 @@ PtyProgram::~PtyProgram() {
     if (child_ > 0 && status_ < 0) {
         ::kill(child_, SIGKILL);
         ::waitpid(child_, nullptr, 0);
+        forgetFakedClockOf(child_);
     }
     ::close(master_);
     ::close(slave_);
@@ -233,6 +304,7 @@ void PtyProgram::resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
+    terminal_.resize(rows, columns);
     ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
@@ -275,12 +347,22 @@ int PtyProgram::waitForExit(std::chrono::milliseconds timeout) {
             while (pump(std::chrono::milliseconds(20))) {
             }
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            forgetFakedClockOf(child_);
             break;
         }
         if (std::chrono::steady_clock::now() >= end) return -1;
         pump(std::chrono::milliseconds(20));
     }
     return status_;
+}
+
+int PtyProgram::typeUntilExit(std::string_view keys, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        type(keys);
+        const int status = waitForExit(std::chrono::milliseconds(200));
+        if (status >= 0 || std::chrono::steady_clock::now() >= end) return status;
+    }
 }
 
 double PtyProgram::cpuSeconds() const {
@@ -316,15 +398,15 @@ long PtyProgram::peakKilobytes() const {
 
 std::string PtyProgram::modesNow() const { return sttyOf(slaveName_); }
 
-std::vector<std::string> fasterClock(const std::string& faketime) {
-    return {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "FAKETIME=" + faketime,
-            "FAKETIME_DONT_FAKE_MONOTONIC=0", "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
-
 std::string cadencerBinary() {
     const char* binary = std::getenv("CADENCER_BINARY");
     if (binary == nullptr) throw std::runtime_error("CADENCER_BINARY is not set");
     return binary;
+}
+
+std::string listeditBinary() {
+    const std::string cadencer = cadencerBinary();
+    return cadencer.substr(0, cadencer.rfind('/') + 1) + "listedit";
 }
 
 }  // namespace cadencer::testing

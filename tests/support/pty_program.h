@@ -17,6 +17,15 @@ struct VTermScreen;
 
 namespace cadencer::testing {
 
+// What a terminal showed at one moment: its rows as text and its cursor.
+struct ScreenSnapshot {
+    std::vector<std::string> rows;  // UTF-8, as VirtualTerminal::rowText
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    std::string rowText(int row) const { return rows.at(static_cast<std::size_t>(row - 1)); }
+    std::string screenText() const;
+};
+
 class VirtualTerminal {
 public:
     VirtualTerminal(int rows, int columns);
@@ -25,6 +34,8 @@ public:
     VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
     void feed(std::string_view bytes);
+    // A new size, as a resized window has.
+    void resize(int rows, int columns);
     // Where the terminal's answers to queries go; by default nowhere.
     void onReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
     // Answers the kitty keyboard protocol's query and keeps its stack of
@@ -32,17 +43,25 @@ public:
     void speakKittyKeyboard() { kittyKeyboard_ = true; }
     // The pushed flags, oldest first.
     const std::vector<int>& keyboardFlags() const { return keyboardFlags_; }
+    // What the terminal sends for a paste of `text`: the text between
+    // ESC [200~ and ESC [201~ while the program has bracketed paste on.
+    std::string pasteBytes(std::string_view text) const;
 
     std::string rowText(int row) const;  // UTF-8, every column; a wide character once, marks after their base
     // The characters of one cell as UTF-8; empty for the right half of a wide one.
     std::string cellText(int row, int column) const;
-    // Foreground and background as PC colour numbers; the defaults are 7 and 0.
+    // Foreground and background as PC colour numbers, as shown (reverse
+    // video swaps them); the defaults are 7 and 0.
     std::pair<int, int> colorsAt(int row, int column) const;
     bool blinkAt(int row, int column) const;
+    bool underlineAt(int row, int column) const;
     int cursorRow() const;
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
     std::string screenText() const;  // all rows, one per line, for failure messages
+    // The screen as it stood before it was last cleared whole (ED 2): at
+    // the end of a run, its last screen, which the end clears away.
+    const ScreenSnapshot& beforeLastClear() const { return beforeLastClear_; }
 
 private:
     static int setTermProperty(int property, void* value, void* user);
@@ -58,7 +77,10 @@ private:
     bool kittyKeyboard_ = false;
     std::vector<int> keyboardFlags_;
     std::string popCarry_;
+    std::string clearCarry_;  // the start of a clear sequence that a feed ended in
+    ScreenSnapshot beforeLastClear_;
     std::function<void(std::string_view)> reply_;
+    mutable std::string* pasted_ = nullptr;  // where pasteBytes collects what the terminal sends
 };
 
 // Runs a program with its standard input, output and error on a new
@@ -83,11 +105,16 @@ public:
     PtyProgram& operator=(const PtyProgram&) = delete;
 
     void type(std::string_view bytes);
+    // Pastes `text` as the terminal would.
+    void paste(std::string_view text) { type(terminal_.pasteBytes(text)); }
     // Pumps output until the condition holds; false on timeout.
     bool waitUntil(const std::function<bool(const VirtualTerminal&)>& condition, std::chrono::milliseconds timeout);
     bool waitForText(const std::string& text, std::chrono::milliseconds timeout);
     // Pumps output until the program ends; its exit status, or -1 on timeout.
     int waitForExit(std::chrono::milliseconds timeout);
+    // Types the keys again and again until the program ends, for a wait that
+    // throws away what is typed in its first moment; as waitForExit.
+    int typeUntilExit(std::string_view keys, std::chrono::milliseconds timeout);
     void signal(int number);
     // Gives the pseudo-terminal a new size, as a resized window does.
     void resize(int rows, int columns);
@@ -126,11 +153,9 @@ private:
     double ownCpuSeconds_ = -1;
 };
 
-// Environment for a program whose clock libfaketime sets, such as
-// "@1994-03-15 08:00:00 x10": that moment, going ten times as fast.
-std::vector<std::string> fasterClock(const std::string& faketime);
-
 // The built cadencer program, from the environment the test runner sets.
 std::string cadencerBinary();
+// The built listedit program, beside cadencer.
+std::string listeditBinary();
 
 }  // namespace cadencer::testing

@@ -60,12 +60,13 @@ void SimHost::commandLineGiven(const std::string& commandLine) {
     if (beforeCommand) beforeCommand(commandLine);
 }
 
-int SimHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
+InterpreterRun SimHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
     interpreterLines.push_back(commandLine);
     typeAheadGiven.push_back(keys);
     now_ += commandDuration;
     if (realInterpreter) return runRealInterpreter(commandLine, screen, keys, directory_);
-    return interpreter ? interpreter(platformInterpreterProgram(), commandLine, screen) : 0;
+    const int error = interpreter ? interpreter(platformInterpreterProgram(), commandLine, screen) : 0;
+    return InterpreterRun{error, commandEnd ? commandEnd(commandLine) : CommandEnd{}};
 }
 
 KeyEvent character(char c) {

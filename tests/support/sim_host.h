@@ -47,12 +47,19 @@ public:
     bool realInterpreter = false;
     // Virtual seconds a started command takes.
     Instant commandDuration = 0ns;
+    // How a started command ends; by default with exit status 0 (a real
+    // interpreter tells its own).
+    std::function<CommandEnd(const std::string& line)> commandEnd;
     // Called at every present, with the virtual time.
     std::function<void(const Screen& screen, Instant now)> onPresent;
     std::string printed;  // what was sent to the printer
     // The type-ahead the console gave back at its end, once it has ended.
     std::optional<TypeAhead> keyboardGivenBack;
     bool printerAvailable = true;
+    // The lines for standard error after the end, in order.
+    std::vector<std::string> reportedAfterEnd;
+    // The character set of the simulated terminal.
+    TextEncoding encoding;
 
     WallClock wallClock() override;
     Instant monotonicNow() override { return now_; }
@@ -65,12 +72,14 @@ public:
     std::string currentDirectory() override { return directoryKnown ? directory_ : std::string(); }
     bool changeDirectory(const std::string& path) override;
     bool selectDrive(char) override { return true; }
-    int startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
+    InterpreterRun startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
     void commandLineGiven(const std::string& commandLine) override;
     bool startPrinter() override { return printerAvailable; }
     void printerWrite(std::string_view bytes) override { printed += bytes; }
     void stopPrinter() override {}
     void giveKeyboardBack(const TypeAhead& typeAhead) override { keyboardGivenBack = typeAhead; }
+    void reportAfterEnd(const std::string& line) override { reportedAfterEnd.push_back(line); }
+    TextEncoding textEncoding() override { return encoding; }
 
 private:
     WallClock start_;

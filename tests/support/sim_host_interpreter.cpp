@@ -7,7 +7,7 @@ namespace cadencer::testing {
 
 std::string platformInterpreterProgram() { return interpreterProgram(); }
 
-int runRealInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys,
+InterpreterRun runRealInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys,
                        const std::string& directory) {
     ChildSession session;
     session.directory = directory;

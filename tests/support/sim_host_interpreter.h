@@ -13,8 +13,8 @@ namespace cadencer::testing {
 std::string platformInterpreterProgram();
 
 // Runs the line through the real interpreter in the directory, its output
-// into the screen model; 0 or the error number.
-int runRealInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys,
+// into the screen model: how it ended, or the error number.
+InterpreterRun runRealInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys,
                        const std::string& directory);
 
 }  // namespace cadencer::testing

@@ -61,4 +61,8 @@ std::vector<std::string> directoryEntries(const std::string& path) {
     return names;
 }
 
+std::string pathInside(const std::string& directory, const std::string& name) {
+    return (std::filesystem::path(directory) / name).make_preferred().string();
+}
+
 }  // namespace cadencer::testing

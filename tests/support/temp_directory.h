@@ -24,5 +24,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 // Names in the directory, sorted.
 std::vector<std::string> directoryEntries(const std::string& path);
+// The path of a name (its parts split by "/") inside the directory, with the
+// system's own separator.
+std::string pathInside(const std::string& directory, const std::string& name);
 
 }  // namespace cadencer::testing

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
 #include "console/console.h"
 #include "support/encodings.h"
 #include "support/error_of.h"
+#include "support/failing_system_calls.h"
 #include "support/pty_program.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
@@ -28,7 +30,7 @@ using namespace testing;
 struct RealCommand : ::testing::Test {
     TempDirectory directory;
     SimHost host;
-    Console console{host};
+    Console console{host, systemFileCalls()};
     RealCommand() { host.realInterpreter = true; }
 };
 
@@ -42,6 +44,19 @@ TEST_F(RealCommand, OutputLandsAtTheCursorInTheModel) {
     EXPECT_EQ(console.screen().cursorRow(), 22);
     EXPECT_EQ(console.screen().cursorColumn(), 19);
     EXPECT_FALSE(console.screen().cursorVisible());
+}
+
+TEST_F(RealCommand, StartsWhereASignalCutsThePseudoTerminalsOpenAndItsPipesShort) {
+    std::vector<std::string> failed;
+    {
+        FailingSystemCalls signals({"openpty", "pipe2"});
+        console.locate(22, 1, 0);
+        console.runCommand("printf 'started all the same'");
+        failed = signals.failed;
+    }
+    EXPECT_EQ(console.screen().rowText(22), row80("started all the same"));
+    for (const char* call : {"openpty", "pipe2"})
+        EXPECT_NE(std::find(failed.begin(), failed.end(), call), failed.end()) << call << " was cut short";
 }
 
 TEST_F(RealCommand, ACommandThatLeavesTheCursorOnRow25Scrolls) {
@@ -74,7 +89,7 @@ TEST_F(RealCommand, TheTypeAheadIsReadByTheCommandWithoutAnEcho) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Console fresh{host};
+        Console fresh{host, systemFileCalls()};
         for (char key : c.keys) host.keyAt(host.now(), character(key));
         fresh.locate(22, 1, 0);
         fresh.runCommand(c.command);
@@ -91,6 +106,28 @@ TEST_F(RealCommand, ColoursAreTakenBackAsPcColourNumbers) {
     EXPECT_EQ(screen.cell(22, 4).background, 1) << "ANSI blue is PC colour 1";
     EXPECT_EQ(screen.cell(22, 12).foreground, 0) << "reverse video";
     EXPECT_EQ(screen.cell(22, 12).background, 7);
+}
+
+// What ls --color and grep --color write: bold is the bright colour, as the
+// PC showed it; underline is kept for a terminal that shows it.
+TEST_F(RealCommand, BoldIsTheBrightColourAndUnderlineIsKept) {
+    console.locate(22, 1, 0);
+    console.runCommand("printf '\\033[0m\\033[01;34mdir\\033[0m \\033[1mbold\\033[0m "
+                       "\\033[01;31m\\033[Kmatch\\033[m\\033[K \\033[4mline\\033[24m plain'");
+    const Screen& screen = console.screen();
+    ASSERT_EQ(screen.rowText(22), row80("dir bold match line plain"));
+    struct Expected {
+        int column;
+        int foreground;
+        bool underline;
+    };
+    for (const Expected& e : {Expected{1, 9, false}, Expected{5, 15, false}, Expected{10, 12, false},
+                              Expected{16, 7, true}, Expected{21, 7, false}}) {
+        SCOPED_TRACE(e.column);
+        EXPECT_EQ(screen.cell(22, e.column).foreground, e.foreground);
+        EXPECT_EQ(screen.cell(22, e.column).background, 0);
+        EXPECT_EQ(screen.cell(22, e.column).underline, e.underline);
+    }
 }
 
 TEST_F(RealCommand, KeysTypedWhileItRunsReachItAndCursorKeysFollowItsMode) {
@@ -236,6 +273,7 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
         std::string output;
     } cases[] = {
         {"just over two screens of lines", lines(60, [](int k) { return "line " + std::to_string(k); })},
+        {"a screen and a few lines", lines(32, [](int k) { return "line " + std::to_string(k); })},
         {"plain lines", lines(6000, [](int k) { return "line " + std::to_string(k) + "\tend"; })},
         {"coloured lines", lines(6000, [](int k) {
              return "\x1b[3" + std::to_string(k % 8) + "mline " + std::to_string(k) + (k % 3 ? "\x1b[0m" : "\x1b[44m");
@@ -257,7 +295,7 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
         VirtualTerminal expected(screenRows, screenColumns);
         for (int row = 1; row <= screenRows; ++row) {
             screen.moveCursor(row, 1);
-            screen.print(std::u32string(80, U'X'), false);
+            screen.print(std::u32string(80, U'X'), LineBreak::No);
             expected.feed("\x1b[" + std::to_string(row) + "H" + std::string(80, 'X'));
         }
         screen.moveCursor(5, 1);

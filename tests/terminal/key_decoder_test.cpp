@@ -13,8 +13,10 @@ struct Arrival {
 };
 
 // Decodes the arrivals in turn, then lets `quietAfter` pass with nothing more.
-std::vector<KeyEvent> decode(const std::vector<Arrival>& arrivals, std::chrono::milliseconds quietAfter) {
+std::vector<KeyEvent> decode(const std::vector<Arrival>& arrivals, std::chrono::milliseconds quietAfter,
+                             CharacterSet set = CharacterSet::Utf8) {
     KeyDecoder decoder;
+    decoder.setCharacterSet(set);
     std::vector<KeyEvent> events;
     for (const Arrival& arrival : arrivals)
         for (KeyEvent& event : decoder.feed(arrival.bytes, arrival.since)) events.push_back(event);
@@ -73,11 +75,36 @@ TEST(KeyDecoder, ByteSequencesWithTheirTimes) {
         {"Alt+Esc then a letter", {{"\x1b\x1bx", 0ms}}, 0ms, "esc+alt[^[^[] key[x] "},
         {"ESC [ before a control byte is Alt+[", {{"\x1b[\x01", 0ms}}, 0ms, "key+alt[^[[] key[^A] "},
         {"Alt+Insert is ordinary", {{"\x1b\x1b[2~", 0ms}}, 0ms, "key+alt[^[^[[2~] "},
+        {"the marks of a bracketed paste are keys of their own", {{"\x1b[200~a\tb\x1b[201~", 0ms}}, 0ms,
+         "key[^[[200~] key[a] key[^I] key[b] key[^[[201~] "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe(decode(c.arrivals, c.quietAfter)), c.expected);
     }
+}
+
+// On an 8-bit terminal each byte is a key as it comes, with no wait for
+// more; escape sequences are read as on any terminal.
+TEST(KeyDecoder, OnAnEightBitTerminalEachByteIsAKeyAtOnce) {
+    const struct {
+        const char* name;
+        std::vector<Arrival> arrivals;
+        const char* expected;
+    } cases[] = {
+        {"a byte from 0xA0 up", {{"\xe9", 0ms}}, "key[\xe9] "},
+        {"bytes that would be a UTF-8 character", {{"\xc3\xa9", 0ms}}, "key[\xc3] key[\xa9] "},
+        {"the highest byte", {{"\xff", 0ms}}, "key[\xff] "},
+        {"Alt with a byte from 0xA0 up", {{"\x1b\xe9", 0ms}}, "key+alt[^[\xe9] "},
+        {"a function key", {{"\x1b[15~", 0ms}}, "key[^[[15~] "},
+        {"a lone ESC still waits", {{"\x1b", 0ms}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(decode(c.arrivals, 0ms, CharacterSet::SingleByte)), c.expected);
+    }
+    // UTF-8 waits for the rest of the character.
+    EXPECT_EQ(describe(decode({{"\xc3", 0ms}}, 0ms)), "");
 }
 
 TEST(KeyDecoder, PendingUntilTheSequenceIsComplete) {
@@ -182,6 +209,40 @@ TEST(KeyDecoder, KittyKeyboardProtocol) {
         EXPECT_EQ(events[0].held, c.held) << describe(events);
         EXPECT_EQ(events[0].released, c.released);
         EXPECT_EQ(events[0].bytes, c.typeAhead) << describe(events);
+    }
+}
+
+}  // namespace
+}  // namespace cadencer
+
+namespace cadencer {
+namespace {
+
+// Every byte the terminal sent lands in exactly one key, in order, however
+// the reads cut it: as the terminal sent it for a kitty key, else the bytes.
+TEST(KeyDecoder, EveryByteSentLandsInOneKey) {
+    const std::string inputs[] = {
+        // A fuzzer's find: text, then Ctrl with the Pause key, which has no legacy bytes.
+        "[1;133A\x1b[57362;5u",
+        "\x1b[1;133A\x1b[57362;5u\x1b[57441;2u\x1b[27;1:3u",
+    };
+    for (const std::string& input : inputs) {
+        for (std::size_t readLength : {std::size_t{1}, std::size_t{28}}) {
+            SCOPED_TRACE(describe(decode({{input, 0ms}}, 50ms)) + "in reads of " + std::to_string(readLength));
+            KeyDecoder decoder;
+            std::vector<KeyEvent> events;
+            for (std::size_t at = 0; at < input.size(); at += readLength)
+                for (KeyEvent& event : decoder.feed(std::string_view(input).substr(at, readLength), 1ms))
+                    events.push_back(event);
+            for (KeyEvent& event : decoder.idle(KeyDecoder::escapeTimeout)) events.push_back(event);
+            std::string joined;
+            for (const KeyEvent& event : events) {
+                const std::string& sent = event.sent.empty() ? event.bytes : event.sent;
+                EXPECT_FALSE(sent.empty());
+                joined += sent;
+            }
+            EXPECT_EQ(joined, input);
+        }
     }
 }
 

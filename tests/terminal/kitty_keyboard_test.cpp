@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "support/checklist_text.h"
+#include "support/faked_clock.h"
 #include "support/pty_program.h"
 #include "support/temp_directory.h"
 
@@ -42,11 +43,15 @@ void writeDiskEntry(const std::string& script) {
 
 bool hasFile(const VirtualTerminal&, const char* name) { return fileExists(name); }
 
+// The disk prompt's wait for a key begins once its last line is drawn: a
+// key typed before that does not end it, so the keys wait for that line.
+bool waitForTheDiskPrompt(PtyProgram& program) { return program.waitForText("<Press Esc to exit>", 10s); }
+
 TEST(KittyKeyboard, FlagsArePushedForTheRunPoppedForACommandAndAtTheEnd) {
     TempDirectory directory;
     writeDiskEntry("touch started.txt; read line; echo \"[$line]\" > ran.txt\n");
     PtyProgram program(kittyRun(directory.path()));
-    ASSERT_TRUE(program.waitForText("<Insert disk", 10s)) << program.terminal().screenText();
+    ASSERT_TRUE(waitForTheDiskPrompt(program)) << program.terminal().screenText();
     EXPECT_EQ(program.terminal().keyboardFlags(), pushed);
     // An x in the protocol's form ends the wait and lies in the type-ahead as x.
     program.type("\x1b[120u");
@@ -75,12 +80,12 @@ TEST(KittyKeyboard, EscAndTheNumLockKey) {
         TempDirectory directory;
         writeDiskEntry("echo ran > ran.txt\n");
         PtyProgram program(kittyRun(directory.path()));
-        ASSERT_TRUE(program.waitForText("<Insert disk", 10s)) << program.terminal().screenText();
+        ASSERT_TRUE(waitForTheDiskPrompt(program)) << program.terminal().screenText();
         program.type(c.keys);
         EXPECT_EQ(program.waitForExit(10s), 0);
-        EXPECT_EQ(program.terminal().screenText().find("Termination of this Cadencer cycle.") != std::string::npos,
+        EXPECT_EQ(program.terminal().beforeLastClear().screenText().find("Termination of this Cadencer cycle.") != std::string::npos,
                   c.terminates)
-            << program.terminal().screenText();
+            << program.terminal().beforeLastClear().screenText();
         EXPECT_EQ(fileExists("ran.txt"), !c.terminates);
         EXPECT_EQ(program.terminal().keyboardFlags(), none);
     }
@@ -94,7 +99,7 @@ TEST(KittyKeyboard, AModifierKeyAloneEndsAWaitForAKey) {
         TempDirectory directory;
         writeDiskEntry("echo ran > ran.txt\n");
         PtyProgram program(kittyRun(directory.path()));
-        ASSERT_TRUE(program.waitForText("<Insert disk", 10s)) << program.terminal().screenText();
+        ASSERT_TRUE(waitForTheDiskPrompt(program)) << program.terminal().screenText();
         program.type(key);
         EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
         EXPECT_TRUE(fileExists("ran.txt"));
@@ -105,7 +110,7 @@ TEST(KittyKeyboard, ATerminationSignalPopsTheFlags) {
     TempDirectory directory;
     writeDiskEntry("echo ran > ran.txt\n");
     PtyProgram program(kittyRun(directory.path()));
-    ASSERT_TRUE(program.waitForText("<Insert disk", 10s)) << program.terminal().screenText();
+    ASSERT_TRUE(waitForTheDiskPrompt(program)) << program.terminal().screenText();
     ASSERT_EQ(program.terminal().keyboardFlags(), pushed);
     program.signal(SIGTERM);
     program.waitForExit(10s);
@@ -118,7 +123,7 @@ TEST(KittyKeyboard, ATerminalWithoutTheProtocolGetsNoFlags) {
     PtyProgram::Options options = kittyRun(directory.path());
     options.kittyKeyboard = false;
     PtyProgram program(options);
-    ASSERT_TRUE(program.waitForText("<Insert disk", 10s)) << program.terminal().screenText();
+    ASSERT_TRUE(waitForTheDiskPrompt(program)) << program.terminal().screenText();
     program.type("x");
     EXPECT_EQ(program.waitForExit(10s), 0);
     EXPECT_TRUE(fileExists("ran.txt"));

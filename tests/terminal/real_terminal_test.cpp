@@ -13,7 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "runlog/run_record.h"
+#include "support/shell_quoted.h"
 #include "support/checklist_text.h"
+#include "support/faked_clock.h"
+#include "support/screen_text.h"
 #include "support/locales.h"
 #include "support/pty_program.h"
 #include "support/temp_directory.h"
@@ -23,12 +27,6 @@ namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // What a shell command prints, and whether it succeeded.
 std::pair<bool, std::string> outputOf(const std::string& command) {
@@ -40,6 +38,9 @@ std::pair<bool, std::string> outputOf(const std::string& command) {
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
     return {::pclose(pipe) == 0, output};
 }
+
+// Whether a shell command ended with status 0.
+bool succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool installed(const std::string& program) {
     return outputOf("command -v " + program + " >/dev/null 2>&1").first;
@@ -85,28 +86,33 @@ struct Locale {
 // terminal stays as it is.
 class RealTerminal {
 public:
-    RealTerminal(Multiplexer kind, const std::string& directory, const Locale& locale, const std::string& command)
-        : kind_(kind), directory_(directory) {
+    RealTerminal(Multiplexer kind, const std::string& directory, const Locale& locale, const std::string& command,
+                 int rows = 25, int columns = 80)
+        : kind_(kind), directory_(directory), rows_(rows) {
         const std::string shell =
             "cd " + shellQuoted(directory) + " && " + command + "; printf after; echo ended > ended.txt; exec sleep 600";
         if (kind_ == Multiplexer::Tmux) {
             writeFile(directory + "/tmux.conf", "set -g status off\n");
-            tmux("-f " + shellQuoted(directory + "/tmux.conf") + " new-session -d -x 80 -y 25 -s run " + shellQuoted(shell));
+            if (!tmux("-f " + shellQuoted(directory + "/tmux.conf") + " new-session -d -x " + std::to_string(columns) +
+                      " -y " + std::to_string(rows) + " -s run " + shellQuoted(shell)))
+                ADD_FAILURE() << "tmux did not start";
         } else {
             writeFile(directory + "/screenrc", std::string(locale.latin1 ? "defencoding iso8859-1\ndefutf8 off\n"
                                                                          : "defutf8 on\n") +
                                                    "startup_message off\n");
             session_ = "cadencer-test-" + std::to_string(::getpid());
-            std::system(("LC_ALL=" + std::string(locale.latin1 ? "C.UTF-8" : locale.name) + " screen -c " +
-                         shellQuoted(directory + "/screenrc") + " -dmS " + session_ + " sh -c " + shellQuoted(shell))
-                            .c_str());
+            if (!succeeds("LC_ALL=" + std::string(locale.latin1 ? "C.UTF-8" : locale.name) + " screen -c " +
+                          shellQuoted(directory + "/screenrc") + " -dmS " + session_ + " sh -c " + shellQuoted(shell)))
+                ADD_FAILURE() << "screen did not start";
         }
     }
+    // The session may have ended with its shell already: whether it was
+    // still there to end does not matter.
     ~RealTerminal() {
         if (kind_ == Multiplexer::Tmux)
             tmux("kill-server");
         else
-            std::system(("screen -S " + session_ + " -X quit >/dev/null 2>&1").c_str());
+            succeeds("screen -S " + session_ + " -X quit >/dev/null 2>&1");
     }
     RealTerminal(const RealTerminal&) = delete;
     RealTerminal& operator=(const RealTerminal&) = delete;
@@ -120,8 +126,10 @@ public:
         } else {
             const std::string file = directory_ + "/hardcopy.txt";
             std::remove(file.c_str());
-            std::system(("screen -S " + session_ + " -X hardcopy " + shellQuoted(file) + " >/dev/null 2>&1").c_str());
-            for (int tries = 0; tries < 50 && !fileExists(file); ++tries) std::this_thread::sleep_for(20ms);
+            // screen writes the copy when the session gets to the command;
+            // without a session there is none, and no rows.
+            if (succeeds("screen -S " + session_ + " -X hardcopy " + shellQuoted(file) + " >/dev/null 2>&1"))
+                for (int tries = 0; tries < 500 && !fileExists(file); ++tries) std::this_thread::sleep_for(20ms);
             text = fileExists(file) ? readFile(file) : "";
         }
         std::vector<std::string> rows;
@@ -131,7 +139,7 @@ public:
             while (!row.empty() && row.back() == ' ') row.pop_back();
             rows.push_back(row);
         }
-        rows.resize(25);
+        rows.resize(static_cast<std::size_t>(std::max(rows_, 25)));
         return rows;
     }
 
@@ -146,10 +154,9 @@ public:
     }
 
     void type(const std::string& keys) const {
-        if (kind_ == Multiplexer::Tmux)
-            tmux("send-keys -t run -l " + shellQuoted(keys));
-        else
-            std::system(("screen -S " + session_ + " -X stuff " + shellQuoted(keys)).c_str());
+        const bool typed = kind_ == Multiplexer::Tmux ? tmux("send-keys -t run -l " + shellQuoted(keys))
+                                                      : succeeds("screen -S " + session_ + " -X stuff " + shellQuoted(keys));
+        if (!typed) ADD_FAILURE() << "the keys were not typed: " << keys;
     }
 
     // tmux only: whether the cursor is shown, and its row and column from 0.
@@ -163,6 +170,50 @@ public:
         return outputOf("tmux -S " + shellQuoted(socket()) + " capture-pane -p -e -t run").second;
     }
 
+    // tmux only: each cell's foreground and background as SGR colour
+    // numbers (30 to 37 and 90 to 97, 40 to 47 and 100 to 107), -1 for the
+    // terminal's default, row by row.
+    std::vector<std::vector<std::pair<int, int>>> colours() const {
+        const std::string capture =
+            outputOf("tmux -S " + shellQuoted(socket()) + " capture-pane -p -e -N -t run").second;
+        std::vector<std::vector<std::pair<int, int>>> rows(1);
+        std::pair<int, int> pen{-1, -1};
+        for (std::size_t at = 0; at < capture.size(); ++at) {
+            const char byte = capture[at];
+            if (byte == '\n') {
+                rows.emplace_back();
+            } else if (byte == '\x1b' && at + 1 < capture.size() && capture[at + 1] == '[') {
+                const std::size_t end = capture.find_first_of("mHJK", at);
+                std::vector<int> parameters;
+                for (std::size_t from = at + 2; from <= end;) {
+                    const std::size_t stop = std::min(capture.find(';', from), end);
+                    parameters.push_back(stop == from ? 0 : std::atoi(capture.substr(from, stop - from).c_str()));
+                    from = stop + 1;
+                }
+                for (std::size_t k = 0; k < parameters.size(); ++k) {
+                    const int p = parameters[k];
+                    if (p == 0) pen = {-1, -1};
+                    else if (p == 39) pen.first = -1;
+                    else if (p == 49) pen.second = -1;
+                    else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) pen.first = p;
+                    else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) pen.second = p;
+                    else if (p == 38 || p == 48) k += k + 1 < parameters.size() && parameters[k + 1] == 5 ? 2 : 4;
+                }
+                at = end;
+            } else if ((static_cast<unsigned char>(byte) & 0xc0) != 0x80) {
+                rows.back().push_back(pen);
+            }
+        }
+        return rows;
+    }
+
+    // tmux only: a new size for the window.
+    void resize(int rows, int columns) {
+        rows_ = rows;
+        if (!tmux("resize-window -t run -x " + std::to_string(columns) + " -y " + std::to_string(rows)))
+            ADD_FAILURE() << "the window was not resized";
+    }
+
     std::string text() const {
         std::string all;
         for (const std::string& row : rows()) all += row + "|\n";
@@ -171,13 +222,14 @@ public:
 
 private:
     std::string socket() const { return directory_ + "/tmux.sock"; }
-    void tmux(const std::string& arguments) const {
-        std::system(("tmux -S " + shellQuoted(socket()) + " " + arguments + " >/dev/null 2>&1").c_str());
+    bool tmux(const std::string& arguments) const {
+        return succeeds("tmux -S " + shellQuoted(socket()) + " " + arguments + " >/dev/null 2>&1");
     }
 
     Multiplexer kind_;
     std::string directory_;
     std::string session_;
+    int rows_;
 };
 
 struct RealTerminalCase {
@@ -224,10 +276,9 @@ TEST_P(InRealTerminal, ShowsTheScreensAndLeavesACleanTerminal) {
                  "\"" + c.accentedLine + std::string(80 - c.accentedLine.size(), ' ') + "\"\r\n");
     writeFile("cadencer.cfg", file);
 
-    std::string command = "env PATH=" + shellQuoted(directory.path() + ":" + std::getenv("PATH")) + " LANG= LC_CTYPE= LC_ALL=" +
-                          c.locale.name;
+    std::string command = fasterClockCommand("@1994-03-15 08:00:00 x5") + " env PATH=" +
+                          shellQuoted(directory.path() + ":" + std::getenv("PATH")) + " LANG= LC_CTYPE= LC_ALL=" + c.locale.name;
     if (!localePath.empty()) command += " LOCPATH=" + shellQuoted(localePath);
-    for (const std::string& variable : fasterClock("@1994-03-15 08:00:00 x5")) command += " " + shellQuoted(variable);
     command += " " + shellQuoted(cadencerBinary());
     RealTerminal terminal(c.kind, directory.path(), c.locale, command);
 
@@ -237,7 +288,8 @@ TEST_P(InRealTerminal, ShowsTheScreensAndLeavesACleanTerminal) {
     EXPECT_EQ(rows[0], std::string(29, ' ') + "Cadencer v.2.0");
     EXPECT_EQ(rows[23].substr(0, 36), std::string(29, ' ') + "Pausing");
 
-    ASSERT_TRUE(terminal.waitUntil([](const auto& shown) { return shown[18].find("<Insert disk") != std::string::npos; },
+    // The prompt waits for a key from when its last line is drawn.
+    ASSERT_TRUE(terminal.waitUntil([](const auto& shown) { return shown[20].find("<Press Esc to exit>") != std::string::npos; },
                                    20s))
         << terminal.text();
     rows = terminal.rows();
@@ -269,6 +321,251 @@ TEST_P(InRealTerminal, ShowsTheScreensAndLeavesACleanTerminal) {
     }
 }
 
+// tmux leaves out of its capture the cells at the end of a row that were
+// erased rather than written: where they count, every cell must be there.
+enum class Erased { Missing, LeftOut };
+
+// Whether every cell of the rows, first to last from 0, stands in the
+// colours wanted (-1: the terminal's default); the first that does not is told.
+::testing::AssertionResult allCellsIn(const std::vector<std::vector<std::pair<int, int>>>& colours, std::size_t first,
+                                      std::size_t last, std::pair<int, int> wanted, Erased erased) {
+    for (std::size_t row = first; row <= last; ++row) {
+        if (row >= colours.size() || (erased == Erased::Missing && colours[row].size() < 80))
+            return ::testing::AssertionFailure() << "row " << row + 1 << " is short";
+        for (std::size_t column = 0; column < std::min<std::size_t>(colours[row].size(), 80); ++column)
+            if (colours[row][column] != wanted)
+                return ::testing::AssertionFailure() << "row " << row + 1 << " column " << column + 1 << " is "
+                                                     << colours[row][column].first << " on "
+                                                     << colours[row][column].second;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string programCommand(const std::string& variables = "") {
+    return fasterClockCommand("@1994-03-15 08:00:00 x5") + " env LANG= LC_CTYPE= LC_ALL=C.UTF-8 " + variables + " " +
+           shellQuoted(cadencerBinary());
+}
+
+struct ScreenCase {
+    const char* name;
+    const char* screenrc;
+    bool backColorErase;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class InGnuScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+// GNU screen inside tmux, so that the cells screen shows can be read with
+// their colours. By default screen does not fill erased cells with the
+// current background (no bce): the reverse-video rows must still be whole,
+// and after the end no cell keeps a colour of the run.
+TEST_P(InGnuScreen, ColouredRowsAreWholeAndTheEndLeavesTheTerminalsOwnColours) {
+    if (!installed("tmux") || !installed("screen")) GTEST_SKIP() << "tmux and GNU screen are needed";
+    TempDirectory directory;
+    // The session ends with tmux's pane, not detached to live on after the test.
+    writeFile("screenrc", std::string("startup_message off\nautodetach off\n") + GetParam().screenrc);
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "a:job"));
+    writeFile("a:job", "#!/bin/sh\necho job ran > ran.txt\n");
+    ::chmod("a:job", 0755);
+    const std::string inner = "PATH=" + shellQuoted(directory.path()) + ":$PATH " + programCommand() +
+                              "; printf after; echo ended > ended.txt; exec sleep 600";
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                          "screen -c screenrc sh -c " + shellQuoted(inner));
+    ASSERT_TRUE(terminal.waitUntil([](const auto& shown) { return shown[23].find("Pausing") != std::string::npos; }, 20s))
+        << terminal.text();
+    // Erased cells show the background alone.
+    auto colours = terminal.colours();
+    for (auto& row : colours)
+        for (auto& cell : row) cell.first = -1;
+    const Erased erased = GetParam().backColorErase ? Erased::LeftOut : Erased::Missing;
+    EXPECT_TRUE(allCellsIn(colours, 0, 2, {-1, 47}, erased)) << terminal.withAttributes();
+    EXPECT_TRUE(allCellsIn(colours, 3, 22, {-1, 40}, erased)) << terminal.withAttributes();
+
+    ASSERT_TRUE(terminal.waitUntil([](const auto& shown) { return shown[18].find("<Insert disk") != std::string::npos; },
+                                   20s))
+        << terminal.text();
+    colours = terminal.colours();
+    for (auto& row : colours)
+        for (auto& cell : row) cell.first = -1;
+    EXPECT_TRUE(allCellsIn(colours, 0, 24, {-1, 40}, erased)) << terminal.withAttributes();
+    terminal.type("x");
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 20s)) << terminal.text();
+    EXPECT_TRUE(fileExists("ran.txt"));
+    EXPECT_TRUE(allCellsIn(terminal.colours(), 0, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, InGnuScreen,
+                         ::testing::Values(ScreenCase{"Defaults", "", false},
+                                           ScreenCase{"BackColourErase", "defbce on\n", true},
+                                           ScreenCase{"AlternateScreen", "altscreen on\n", false}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& parameter) {
+                             return std::string(parameter.param.name);
+                         });
+
+struct EndCase {
+    const char* name;
+    const char* variables;   // set for the program
+    bool alternateScreen;    // the terminal type has one
+    bool byFatalSignal;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class AfterTheRun : public ::testing::TestWithParam<EndCase> {};
+
+// What the shell wrote before the run is on the screen again after it,
+// where the terminal has an alternate screen; without one the screen is
+// cleared. Either way every cell is in the terminal's own colours, as a
+// light-background terminal needs.
+TEST_P(AfterTheRun, TheShellsScreenComesBackInItsOwnColours) {
+    const EndCase& c = GetParam();
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "a:job"));
+    writeFile("a:job", "#!/bin/sh\necho job ran > ran.txt\n");
+    ::chmod("a:job", 0755);
+    const std::string run = "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + programCommand(c.variables));
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                          "printf 'before the run\\n'; PATH=" + shellQuoted(directory.path()) + ":$PATH " + run);
+    ASSERT_TRUE(terminal.waitUntil([](const auto& shown) { return shown[18].find("<Insert disk") != std::string::npos; },
+                                   20s))
+        << terminal.text();
+    if (c.byFatalSignal)
+        ASSERT_TRUE(succeeds("kill -USR1 $(cat " + shellQuoted(directory.path() + "/pid.txt") + ")"));
+    else
+        terminal.type("x");
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 20s)) << terminal.text();
+    // (A shell may say which signal ended the program before "after".)
+    if (c.alternateScreen)
+        EXPECT_EQ(terminal.rows()[0], "before the run") << terminal.text();
+    else
+        EXPECT_EQ(terminal.text().find("before the run"), std::string::npos) << terminal.text();
+    EXPECT_NE(terminal.text().find("after"), std::string::npos) << terminal.text();
+    EXPECT_EQ(terminal.text().find("Insert disk"), std::string::npos) << terminal.text();
+    EXPECT_TRUE(allCellsIn(terminal.colours(), 0, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
+    EXPECT_TRUE(terminal.cursorState().starts_with("1 ")) << terminal.cursorState();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AfterTheRun,
+    ::testing::Values(EndCase{"NormalEnd", "", true, false}, EndCase{"FatalSignal", "", true, true},
+                      // The Linux console's entry has no alternate screen.
+                      EndCase{"WithoutAnAlternateScreen", "TERM=linux", false, false},
+                      EndCase{"FatalSignalWithoutAnAlternateScreen", "TERM=linux", false, true}),
+    [](const ::testing::TestParamInfo<EndCase>& parameter) { return std::string(parameter.param.name); });
+
+// A window too small for the screen says so and waits; given room, the run
+// goes on. 80x24 shows the whole screen.
+TEST(InTmux, SmallWindowsAreToldTheSizeTheRunNeeds) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    for (auto [rows, columns] : {std::pair{20, 60}, std::pair{23, 80}, std::pair{24, 80}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        TempDirectory directory;
+        RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false}, programCommand(), rows,
+                              columns);
+        if (rows == 24) {
+            ASSERT_TRUE(terminal.waitUntil(
+                [](const auto& shown) { return shown[23].find("Pausing") != std::string::npos; }, 20s))
+                << terminal.text();
+            EXPECT_EQ(terminal.rows()[0], std::string(29, ' ') + "Cadencer v.2.0");
+            continue;
+        }
+        ASSERT_TRUE(terminal.waitUntil(
+            [](const auto& shown) {
+                for (const std::string& row : shown)
+                    if (row.find("enlarge the window or press Esc") != std::string::npos) return true;
+                return false;
+            },
+            20s))
+            << terminal.text();
+        EXPECT_NE(terminal.text().find("this one is " + std::to_string(columns) + "x" + std::to_string(rows)),
+                  std::string::npos)
+            << terminal.text();
+        EXPECT_EQ(terminal.text().find("Cadencer v.2.0"), std::string::npos) << terminal.text();
+        terminal.resize(25, 80);
+        ASSERT_TRUE(terminal.waitUntil(
+            [](const auto& shown) { return shown[23].find("Pausing") != std::string::npos; }, 20s))
+            << terminal.text();
+        EXPECT_EQ(terminal.rows()[0], std::string(29, ' ') + "Cadencer v.2.0");
+        EXPECT_EQ(terminal.text().find("enlarge"), std::string::npos) << terminal.text();
+    }
+}
+
+TEST(InTmux, TermDumbIsRefusedWithOneLine) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                          programCommand("TERM=dumb") + "; echo status $? > status.txt");
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 20s)) << terminal.text();
+    EXPECT_EQ(readFile("status.txt"), "status 1\n");
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[0] + " " + rows[1],
+              "cadencer: needs a terminal on standard input and output; TERM=dumb cannot place the cursor");
+    EXPECT_EQ(rows[2], "after");
+}
+
+// ls --color's bold blue and grep --color's bold red come out bright, and
+// underline stays underlined.
+TEST(InTmux, BoldIsBrightAndUnderlineIsKeptInACommandsOutput) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    writeFile("job", "#!/bin/sh\nprintf '\\033[0m\\033[01;34mdirectory\\033[0m \\033[01;31m\\033[Kmatch\\033[m\\033[K "
+                     "\\033[4munder\\033[0m\\n'\nwhile [ ! -e go ]; do sleep 0.05; done\n");
+    ::chmod("job", 0755);
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "./job"));
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false}, programCommand());
+    int row = -1;
+    ASSERT_TRUE(terminal.waitUntil(
+        [&](const auto& shown) {
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                if (shown[k] == "directory match under") row = static_cast<int>(k);
+            return row >= 0;
+        },
+        30s))
+        << terminal.text();
+    const auto colours = terminal.colours();
+    const auto& cells = colours.at(static_cast<std::size_t>(row));
+    EXPECT_EQ(cells.at(0).first, 94) << terminal.withAttributes();   // bright blue
+    EXPECT_EQ(cells.at(10).first, 91) << terminal.withAttributes();  // bright red
+    EXPECT_EQ(cells.at(16).first, 37) << terminal.withAttributes();
+    const std::string capture = terminal.withAttributes();
+    const std::size_t under = capture.find("under");
+    ASSERT_NE(under, std::string::npos);
+    EXPECT_NE(capture.rfind("\x1b[4m", under), std::string::npos) << capture;
+    writeFile("go", "");
+}
+
+// A Russian line of 46 characters in 87 bytes: shown whole on the notice
+// and kept whole by the rewrite, padded to 80 columns.
+TEST(InRealTerminal, ALineOfCyrillicIsShownAndKeptWhole) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    const std::string russian =
+        "\xd0\x95\xd0\xb6\xd0\xb5\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb0\xd1\x8f "
+        "\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80\xd0\xba\xd0\xb0 \xd0\xb4\xd0\xb8\xd1\x81\xd0\xba\xd0\xbe\xd0\xb2 "
+        "\xd0\xb8 \xd1\x80\xd0\xb5\xd0\xb7\xd0\xb5\xd1\x80\xd0\xb2\xd0\xbd\xd1\x8b\xd1\x85 \xd0\xba\xd0\xbe\xd0\xbf\xd0\xb8\xd0\xb9";
+    ASSERT_EQ(russian.size(), 87u);
+    writeFile("cadencer.cfg", "01-01-1980\r\n1\r\n\"" + russian + "\"\r\n\"x\"\r\n\"y\"\r\n\"echo hi\"\r\n");
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false}, programCommand());
+
+    ASSERT_TRUE(terminal.waitUntil([](const auto& shown) { return shown[18].find("<Countdown") != std::string::npos; },
+                                   30s))
+        << terminal.text();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[14], russian) << terminal.text();
+    EXPECT_EQ(rows[15], "x");
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 30s)) << terminal.text();
+    const std::string padded = [] {
+        std::string line;
+        for (const std::string& text : {std::string("x"), std::string("y"), std::string("echo hi")})
+            line += "\"" + text + std::string(80 - text.size(), ' ') + "\"\r\n";
+        return line;
+    }();
+    EXPECT_EQ(readFile("cadencer.cfg"),
+              "03-15-1994\r\n 1 \r\n\"" + russian + std::string(80 - 46, ' ') + "\"\r\n" + padded);
+}
+
 const std::string accentedUtf8 = "caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65";  // café crème brûlée
 const std::string accentedLatin1 = "caf\xe9 cr\xe8me br\xfbl\xe9\x65";
 
@@ -284,10 +581,34 @@ INSTANTIATE_TEST_SUITE_P(
         RealTerminalCase{"ScreenUtf8", Multiplexer::Screen, {"C.UTF-8", false}, accentedUtf8, accentedLatin1, "", 6},
         // In ISO 8859-1 the CJK line's UTF-8 bytes are nine characters of
         // their own; those 128 to 159 are none and show as code page 437,
-        // 0x97 as u-grave, 0x9c as the pound sign, 0x9e as a substitute.
+        // 0x97 as u-grave, 0x9c as the pound sign, 0x9e as the peseta sign,
+        // which the C library transliterates as Pts.
         RealTerminalCase{"ScreenLatin1", Multiplexer::Screen, {latin1LocaleName, true}, accentedLatin1, accentedLatin1,
-                         "\xe6\xf9\xa5\xe6\xa3\xac\xe8\xaa? backup | marker", 9}),
+                         "\xe6\xf9\xa5\xe6\xa3\xac\xe8\xaaP backup | marker", 9}),
     [](const ::testing::TestParamInfo<RealTerminalCase>& parameter) { return std::string(parameter.param.name); });
+
+// A job that failed is named on standard error once the terminal is given
+// back: below the run's last screen, in the terminal's own colours, and the
+// exit status stays 0.
+TEST(InTmux, AFailedJobIsNamedOnStandardErrorAfterTheTerminalIsRestored) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Nightly", "echo no space left; exit 3"));
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false}, programCommand() + "; echo $? > status.txt");
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 60s)) << terminal.text();
+
+    const std::string told = "cadencer: entry 1 \"Nightly\" exited with status 3 after ";
+    std::vector<std::string> lines;
+    for (const std::string& row : terminal.rows())
+        if (!row.empty()) lines.push_back(row);
+    ASSERT_EQ(lines.size(), 2u) << terminal.text();
+    EXPECT_TRUE(lines[0].starts_with(told)) << terminal.text();
+    EXPECT_TRUE(lines[0].ends_with(" s; see cadencer.log")) << terminal.text();
+    EXPECT_EQ(lines[1], "after");
+    EXPECT_TRUE(inDefaultColours(terminal.withAttributes(), "after")) << terminal.withAttributes();
+    EXPECT_EQ(readFile("status.txt"), "0\n");
+    EXPECT_EQ(shortResult(readRecords(readFile("cadencer.log")).at(0)), "exit 3");
+}
 
 }  // namespace
 }  // namespace cadencer

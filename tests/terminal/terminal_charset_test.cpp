@@ -87,6 +87,34 @@ TEST(TerminalCharset, CharactersAnEightBitTerminalLacksArePlainSubstitutes) {
     }
 }
 
+// In the C locale and in an 8-bit one the C library's transliteration
+// stands in first, one byte a cell: the first letter where it gives more.
+TEST(TerminalCharset, StandInsComeFromTheCLibrarysTransliteration) {
+    const struct {
+        char32_t character;
+        char shown;
+    } cases[] = {
+        {U'\uff21', 'A'},  // fullwidth A, which our own table does not know
+        {U'\u20ac', 'E'},  // the euro sign: "EUR"
+        {U'\ufb01', 'f'},  // the fi ligature
+        {U'\u00df', 's'},  // sharp s: "ss"
+        {U'\u00c6', 'A'},  // AE
+        {U'\u2192', '>'},  // "->" starts with no letter: our own table's arrow
+        {U'\u00e9', 'e'},  // the C locale knows no accents: our table takes the letter
+        {U'\u65e5', '?'},  // nothing stands in for a CJK character
+    };
+    LocaleGuard locale("C", "");
+    const TerminalCharset ascii(localeEncoding());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.character));
+        std::string out;
+        ascii.append(out, c.character);
+        EXPECT_EQ(out, std::string(1, c.shown));
+        ascii.append(out, c.character);
+        EXPECT_EQ(out, std::string(2, c.shown)) << "the same again, from the cache";
+    }
+}
+
 TEST(TerminalCharset, OutputIsDecodedForTheEmulator) {
     const TerminalCharset latin1(testing::latin1Encoding());
     std::string out;

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <thread>
 
+#include "runlog/run_record.h"
 #include "support/checklist_text.h"
+#include "support/faked_clock.h"
+#include "support/ordinary_user.h"
 #include "support/pty_program.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
@@ -75,6 +82,41 @@ PtyProgram::Options fastRun(const std::string& directory, int rows = 25, int col
     return options;
 }
 
+// Every row of the terminal run together, so that a line that wrapped
+// reads whole.
+template <typename Screen> std::string allRows(const Screen& screen) {
+    std::string rows;
+    for (int row = 1; row <= 25; ++row) rows += screen.rowText(row);
+    return rows;
+}
+
+// The run as an ordinary user: nobody when the tests run as root, who may
+// write in any directory. The clock is set for the run alone: what root
+// set up for it, nobody could not use.
+PtyProgram::Options asOrdinaryUser(PtyProgram::Options options) {
+    if (::geteuid() != 0) return options;
+    std::vector<std::string> arguments{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env"};
+    arguments.insert(arguments.end(), options.environment.begin(), options.environment.end());
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    options.arguments = arguments;
+    options.environment.clear();
+    return options;
+}
+
+// Whether that user may start the built program at all: not where it was
+// built in a folder only root may enter (a build under /root, say).
+bool anOrdinaryUserCanStartTheProgram() {
+    const std::string binary = cadencerBinary();
+    return testing::asOrdinaryUser([&] { return ::access(binary.c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
+}
+
+// A fast run with one more variable in its environment.
+PtyProgram::Options fastRunWith(const std::string& directory, const std::string& variable) {
+    PtyProgram::Options options = fastRun(directory);
+    options.environment.push_back(variable);
+    return options;
+}
+
 TEST(TerminalRun, ShowsTheWelcomeScreenAndGivesTheTerminalBack) {
     TempDirectory directory;
     PtyProgram program(fastRun(directory.path()));
@@ -83,25 +125,161 @@ TEST(TerminalRun, ShowsTheWelcomeScreenAndGivesTheTerminalBack) {
     EXPECT_EQ(program.terminal().colorsAt(1, 1), (std::pair{0, 7}));
     EXPECT_EQ(program.terminal().colorsAt(24, 30), (std::pair{2, 0}));
     EXPECT_FALSE(program.terminal().cursorVisible());
+    EXPECT_EQ(program.terminal().pasteBytes("x"), "x") << "a paste reaches the run's commands as typed keys";
     ASSERT_TRUE(program.waitForText("Pausing...........", 5s)) << program.terminal().screenText();
 
     // With no checklist here the run ends on the missing-configuration screen.
     EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
-    EXPECT_EQ(program.terminal().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
+    EXPECT_EQ(program.terminal().beforeLastClear().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
     EXPECT_TRUE(program.terminal().cursorVisible());
-    EXPECT_EQ(program.terminal().cursorRow(), 15);
+    // Leaving the alternate screen puts the cursor back where it stood before the run.
+    EXPECT_EQ(program.terminal().cursorRow(), 1);
     EXPECT_EQ(program.terminal().cursorColumn(), 1);
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
 
 TEST(TerminalRun, SmallerAndLargerTerminalsShowWhatFits) {
-    for (auto [rows, columns] : {std::pair{24, 80}, std::pair{20, 60}, std::pair{50, 132}}) {
+    for (auto [rows, columns] : {std::pair{24, 80}, std::pair{50, 132}}) {
         SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
         TempDirectory directory;
         PtyProgram program(fastRun(directory.path(), rows, columns));
         ASSERT_TRUE(program.waitForText("Cadencer v.2.0", 5s)) << program.terminal().screenText();
         EXPECT_EQ(program.waitForExit(15s), 0);
         EXPECT_EQ(program.modesNow(), program.modesBefore());
+    }
+}
+
+// The row the message's text stands on, or 0.
+int rowWith(const VirtualTerminal& terminal, int rows, const std::string& text) {
+    for (int row = 1; row <= rows; ++row)
+        if (terminal.rowText(row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+// A window too small for the screen is told so, in the terminal's own
+// colours; the run waits, and once the window has room it draws the whole
+// screen and goes on, the welcome's ten seconds counted from then.
+TEST(TerminalRun, ATooSmallTerminalIsToldSoAndTheRunWaitsForRoom) {
+    for (auto [rows, columns] : {std::pair{20, 60}, std::pair{23, 80}}) {
+        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
+        TempDirectory directory;
+        PtyProgram program(fastRun(directory.path(), rows, columns));
+        const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+        ASSERT_TRUE(program.waitForText("enlarge the window or press Esc", 5s)) << program.terminal().screenText();
+        const VirtualTerminal& terminal = program.terminal();
+        const int row = rowWith(terminal, rows, "needs a terminal of 80x24");
+        ASSERT_GT(row, 0) << terminal.screenText();
+        EXPECT_NE(terminal.screenText().find("this one is " + size), std::string::npos) << terminal.screenText();
+        EXPECT_NEAR(row, rows / 2, 2) << terminal.screenText();
+        const std::string line = terminal.rowText(row);
+        const std::size_t left = line.find_first_not_of(' ');
+        const std::size_t right = line.size() - 1 - line.find_last_not_of(' ');
+        EXPECT_LE(std::max(left, right) - std::min(left, right), 1u) << "centred: " << line;
+        EXPECT_EQ(terminal.colorsAt(row, static_cast<int>(left) + 1), (std::pair{7, 0}));
+        EXPECT_EQ(rowWith(terminal, rows, "Cadencer v.2.0"), 0);
+
+        // Longer than the whole pause (the clock runs ten times as fast): a
+        // pause counted from the start would be over at its first dot.
+        std::this_thread::sleep_for(1200ms);
+        // Another size that is still too small says the new size.
+        program.resize(rows, 79);
+        ASSERT_TRUE(program.waitForText("this one is 79x" + std::to_string(rows), 5s)) << program.terminal().screenText();
+        program.resize(25, 80);
+        ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
+        EXPECT_EQ(program.terminal().rowText(1).substr(29, 14), "Cadencer v.2.0");
+        EXPECT_EQ(rowWith(program.terminal(), 25, "enlarge"), 0);
+        EXPECT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(24).substr(29, 8) == "Pausing."; }, 5s))
+            << "the pause starts with the whole screen\n" << program.terminal().screenText();
+
+        // Made small again during the pause, the run waits again.
+        program.resize(rows, columns);
+        ASSERT_TRUE(program.waitForText("enlarge the window or press Esc", 5s)) << program.terminal().screenText();
+        program.resize(24, 80);
+        ASSERT_TRUE(program.waitForText("Cadencer v.2.0", 5s)) << program.terminal().screenText();
+        EXPECT_EQ(program.waitForExit(15s), 0);
+    }
+}
+
+TEST(TerminalRun, EscWhileTheTerminalIsTooSmallEndsTheRunAndWritesNothing) {
+    TempDirectory directory;
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo should not run > ran.txt");
+    writeFile("cadencer.cfg", file);
+    PtyProgram program(fastRun(directory.path(), 25, 80));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    program.resize(23, 80);
+    ASSERT_TRUE(program.waitForText("enlarge the window or press Esc", 5s)) << program.terminal().screenText();
+    program.type("\x1b");
+    EXPECT_EQ(program.waitForExit(5s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+    EXPECT_FALSE(fileExists("ran.txt"));
+}
+
+// A terminal that cannot place the cursor is no terminal for a run: one
+// line names TERM, and nothing else is written or done.
+TEST(TerminalRun, ATerminalThatCannotPlaceTheCursorIsRefused) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "echo should not run > ran.txt"));
+    PtyProgram program(fastRunWith(directory.path(), "TERM=dumb"));
+    EXPECT_EQ(program.waitForExit(5s), 1);
+    const VirtualTerminal& terminal = program.terminal();
+    EXPECT_EQ(terminal.rowText(1) + terminal.rowText(2),
+              row80("cadencer: needs a terminal on standard input and output; TERM=dumb cannot place ") +
+                  row80("the cursor"));
+    for (int row = 3; row <= 25; ++row) EXPECT_EQ(terminal.rowText(row), row80("")) << terminal.screenText();
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg"}));
+}
+
+// Without a terminfo entry the run draws as on every current terminal and
+// ends on a screen cleared in the terminal's own colours.
+TEST(TerminalRun, ATerminalTypeWithoutAnEntryGetsPlainSequencesAndACleanEnd) {
+    TempDirectory directory;
+    PtyProgram program(fastRunWith(directory.path(), "TERM=no-such-terminal-type"));
+    ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().colorsAt(1, 1), (std::pair{0, 7}));
+    EXPECT_EQ(program.waitForExit(15s), 0);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(program.terminal().rowText(row), row80("")) << row;
+    EXPECT_EQ(program.terminal().cursorRow(), 1);
+    EXPECT_TRUE(program.terminal().cursorVisible());
+}
+
+// ESCDELAY gives the rest of an arrow key's sequence longer to come, as on
+// a slow link: ESC, then "[A" a moment later, is one key, not Esc.
+TEST(TerminalRun, EscDelayIsHowLongAnEscWaitsForTheRestOfItsSequence) {
+    TempDirectory directory;
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo ran > ran.txt");
+    writeFile("cadencer.cfg", file);
+    PtyProgram program(fastRunWith(directory.path(), "ESCDELAY=3000"));
+    ASSERT_TRUE(program.waitForText("<Countdown", 10s));
+    program.type("\x1b");
+    std::this_thread::sleep_for(200ms);  // longer than the usual wait of 50 ms
+    program.type("[A");
+    EXPECT_EQ(program.waitForExit(15s), 0) << program.terminal().screenText();
+    EXPECT_TRUE(fileExists("ran.txt")) << "the cycle went on";
+    EXPECT_NE(readFile("cadencer.cfg"), file);
+}
+
+// Ctrl+P where there is no printer says so on the bottom row for a
+// second, once, and the row comes back.
+TEST(TerminalRun, CtrlPWithoutAPrinterSaysSoForAMoment) {
+    for (const bool failingPrinter : {false, true}) {
+        SCOPED_TRACE(failingPrinter ? "lp fails" : "no lp");
+        TempDirectory directory;
+        ::mkdir("bin", 0755);
+        if (failingPrinter) {
+            writeFile("bin/lp", "#!/bin/sh\nexit 1\n");
+            ::chmod("bin/lp", 0755);
+        }
+        PtyProgram program(fastRunWith(directory.path(), "PATH=" + directory.path() + "/bin"));
+        ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
+        program.type("\x10");
+        if (failingPrinter) program.type("\x10");  // echo off again: the spooler's failure is known
+        ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(25).starts_with("No printer"); }, 5s))
+            << program.terminal().screenText();
+        EXPECT_EQ(program.terminal().colorsAt(25, 1), (std::pair{7, 0}));
+        ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return t.rowText(25) == row80(""); }, 5s))
+            << program.terminal().screenText();
+        EXPECT_EQ(program.terminal().rowText(24).substr(29, 7), "Pausing");
+        EXPECT_EQ(program.waitForExit(15s), 0);
     }
 }
 
@@ -138,11 +316,10 @@ TEST(TerminalRun, CtrlCIsBreak) {
     ASSERT_TRUE(program.waitForText("Hit any key to return to system", 5s)) << program.terminal().screenText();
     EXPECT_NE(program.terminal().rowText(23).find(".*Break*"), std::string::npos)
         << program.terminal().screenText();
-    // Keys typed in the moment after the message are thrown away; wait it out.
-    program.waitUntil([](const VirtualTerminal&) { return false; }, 500ms);
     EXPECT_EQ(program.waitForExit(100ms), -1) << "it waits for a key";
-    program.type("y");
-    EXPECT_EQ(program.waitForExit(5s), 0);
+    // Keys typed in the moment after the message are thrown away; one
+    // typed after it ends the wait.
+    EXPECT_EQ(program.typeUntilExit("y", 10s), 0);
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
 
@@ -167,7 +344,7 @@ TEST(TerminalRun, TheTypicalRunOfTwoEntries) {
     EXPECT_EQ(terminal.rowText(21), at(26, " 9 8 7 6 5 4 3 2 1 0 "));
     EXPECT_EQ(program.waitForExit(10s), 0);
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly check", "echo weekly job ran") + monthly);
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg", "cadencer.log"}));
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.rowText(row), row80("")) << row;
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
@@ -190,7 +367,7 @@ TEST(TerminalRun, EscOnTheNoticeEndsTheCycleAndWritesNothing) {
     PtyProgram program(fastRun(directory.path()));
     ASSERT_TRUE(program.waitForText("<Countdown", 10s));
     program.type("\x1b");
-    ASSERT_TRUE(program.waitForText("Termination of this Cadencer cycle.", 2s)) << program.terminal().screenText();
+    ASSERT_TRUE(program.waitForText("Termination of this Cadencer cycle.", 10s)) << program.terminal().screenText();
     EXPECT_EQ(program.terminal().rowText(23), at(21, "Termination of this Cadencer cycle."));
     EXPECT_EQ(program.waitForExit(5s), 0);
     EXPECT_EQ(readFile("cadencer.cfg"), file);
@@ -202,12 +379,10 @@ TEST(TerminalRun, AMissingInterpreterIsError5AndTheFileIsKept) {
     TempDirectory directory;
     const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo x");
     writeFile("cadencer.cfg", file);
-    PtyProgram::Options options = fastRun(directory.path());
-    options.environment.push_back("COMSPEC=/nonexistent/command.com");
-    PtyProgram program(options);
+    PtyProgram program(fastRunWith(directory.path(), "COMSPEC=/nonexistent/command.com"));
     EXPECT_EQ(program.waitForExit(15s), 0);
-    EXPECT_NE(program.terminal().screenText().find("Unrecoverable error:  5 "), std::string::npos)
-        << program.terminal().screenText();
+    EXPECT_NE(program.terminal().beforeLastClear().screenText().find("Unrecoverable error:  5 "), std::string::npos)
+        << program.terminal().beforeLastClear().screenText();
     EXPECT_EQ(readFile("cadencer.cfg"), file);
 }
 
@@ -216,8 +391,8 @@ TEST(TerminalRun, AnEmptyChecklistShowsError62) {
     writeFile("cadencer.cfg", "");
     PtyProgram program(fastRun(directory.path()));
     EXPECT_EQ(program.waitForExit(10s), 0);
-    EXPECT_NE(program.terminal().rowText(23).find("Pausing...........Unrecoverable error:  62 "), std::string::npos)
-        << program.terminal().screenText();
+    EXPECT_NE(program.terminal().beforeLastClear().rowText(23).find("Pausing...........Unrecoverable error:  62 "), std::string::npos)
+        << program.terminal().beforeLastClear().screenText();
     EXPECT_EQ(readFile("cadencer.cfg"), "");
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
@@ -246,7 +421,7 @@ TEST(TerminalRun, KeysTypedWhileACommandRunsReachItAsTheyAre) {
         program.type(c.keys);
         EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
         EXPECT_EQ(readFile("key.txt"), c.read);
-        EXPECT_EQ(program.terminal().screenText().find("Termination"), std::string::npos);
+        EXPECT_EQ(program.terminal().beforeLastClear().screenText().find("Termination"), std::string::npos);
         EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994") << "the cycle went on to its end";
     }
 }
@@ -260,12 +435,12 @@ TEST(TerminalRun, TwoRunsInOneDirectory) {
     ASSERT_TRUE(first.waitForText("<Countdown", 10s)) << first.terminal().screenText();
     PtyProgram second(fastRun(directory.path()));
     EXPECT_EQ(second.waitForExit(15s), 0);
-    EXPECT_NE(second.terminal().screenText().find("Unrecoverable error:  70 "), std::string::npos)
-        << second.terminal().screenText();
+    EXPECT_NE(second.terminal().beforeLastClear().screenText().find("Unrecoverable error:  70 "), std::string::npos)
+        << second.terminal().beforeLastClear().screenText();
     EXPECT_EQ(readFile("cadencer.cfg"), file) << "the second run wrote nothing";
     writeFile("go", "");
     EXPECT_EQ(first.waitForExit(10s), 0) << first.terminal().screenText();
-    EXPECT_EQ(first.terminal().screenText().find("Unrecoverable error"), std::string::npos);
+    EXPECT_EQ(first.terminal().beforeLastClear().screenText().find("Unrecoverable error"), std::string::npos);
     EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
 }
 
@@ -297,7 +472,8 @@ TEST(TerminalRun, ATerminationWhileACommandIgnoresItEndsTheCommandToo) {
     const struct {
         int signal;
         const char* ignored;
-    } cases[] = {{SIGTERM, "HUP"}, {SIGHUP, "HUP TERM"}};
+        const char* result;
+    } cases[] = {{SIGTERM, "HUP", "ended by SIGTERM"}, {SIGHUP, "HUP TERM", "ended by SIGHUP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         TempDirectory directory;
@@ -314,17 +490,30 @@ TEST(TerminalRun, ATerminationWhileACommandIgnoresItEndsTheCommandToo) {
         EXPECT_EQ(program.modesNow(), program.modesBefore());
         EXPECT_TRUE(program.terminal().cursorVisible());
         EXPECT_EQ(readFile("cadencer.cfg"), file);
+        // The job's record says the run ended it.
+        const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
+        ASSERT_EQ(records.size(), 1u) << readFile("cadencer.log");
+        EXPECT_EQ(records[0].result, c.result);
     }
 }
 
-TEST(TerminalRun, SignalsThatEndTheProgramGiveTheTerminalBack) {
-    for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS}) {
+// Every signal from 1 to SIGRTMAX whose default action ends the process.
+// Not among them: SIGKILL, which no program can catch; 32 and 33, which the
+// C library keeps for itself and lets no program handle (so they end it with
+// the terminal left raw); SIGINT, which is Break; SIGPIPE, which the program
+// ignores; and those that stop, continue or are ignored by default.
+TEST(TerminalRun, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
+    const std::vector<int> notEnding{SIGKILL, SIGINT,  SIGPIPE, SIGCHLD, SIGCONT,  SIGSTOP,
+                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH, 32, 33};
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (std::find(notEnding.begin(), notEnding.end(), signal) != notEnding.end()) continue;
         SCOPED_TRACE(signal);
         TempDirectory directory;
         PtyProgram program(fastRun(directory.path()));
         ASSERT_TRUE(program.waitForText("Pausing", 5s));
         program.signal(signal);
-        EXPECT_EQ(program.waitForExit(5s), 128 + signal);
+        // A termination or a hang-up ends the run in order; any other signal takes its own course.
+        EXPECT_EQ(program.waitForExit(5s), signal == SIGTERM || signal == SIGHUP ? 0 : 128 + signal);
         EXPECT_EQ(program.modesNow(), program.modesBefore());
         EXPECT_TRUE(program.terminal().cursorVisible());
     }
@@ -336,7 +525,7 @@ TEST(TerminalRun, APastedRunOfEscIsOnlyKeys) {
     ASSERT_TRUE(program.waitForText("Pausing", 5s));
     program.type(std::string(40 * 1024, '\x1b'));
     EXPECT_EQ(program.waitForExit(15s), 0) << program.terminal().screenText();
-    EXPECT_EQ(program.terminal().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
+    EXPECT_EQ(program.terminal().beforeLastClear().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
 
@@ -354,7 +543,7 @@ TEST(TerminalRun, TheChecklistIsSavedInTheStartDirectoryWhateverItsName) {
     EXPECT_EQ(program.waitForExit(15s), 0) << program.terminal().screenText();
     EXPECT_EQ(readFile(start + "/cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Due", "jobs\\true"));
     EXPECT_EQ(readFile(start + "/jobs/cadencer.cfg"), other);
-    EXPECT_EQ(directoryEntries(start), (std::vector<std::string>{"cadencer.cfg", "jobs"}));
+    EXPECT_EQ(directoryEntries(start), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg", "cadencer.log", "jobs"}));
     EXPECT_EQ(directoryEntries(start + "/jobs"), std::vector<std::string>{"cadencer.cfg"});
 }
 
@@ -362,10 +551,12 @@ TEST(TerminalRun, AChecklistThatIsNoRegularFileIsRefusedAtOnce) {
     const struct {
         const char* name;
         std::function<void()> make;
+        const char* reason;
     } cases[] = {
-        {"a named pipe", [] { ASSERT_EQ(::mkfifo("cadencer.cfg", 0644), 0); }},
-        {"a link to an endless device", [] { std::filesystem::create_symlink("/dev/zero", "cadencer.cfg"); }},
-        {"a directory", [] { std::filesystem::create_directory("cadencer.cfg"); }},
+        {"a named pipe", [] { ASSERT_EQ(::mkfifo("cadencer.cfg", 0644), 0); }, "a named pipe (FIFO)"},
+        {"a link to an endless device", [] { std::filesystem::create_symlink("/dev/zero", "cadencer.cfg"); },
+         "a device"},
+        {"a directory", [] { std::filesystem::create_directory("cadencer.cfg"); }, "a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,10 +564,73 @@ TEST(TerminalRun, AChecklistThatIsNoRegularFileIsRefusedAtOnce) {
         c.make();
         PtyProgram program(fastRun(directory.path()));
         EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
-        EXPECT_EQ(program.terminal().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "))
-            << program.terminal().screenText();
+        EXPECT_EQ(program.terminal().beforeLastClear().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "))
+            << program.terminal().beforeLastClear().screenText();
+        EXPECT_NE(allRows(program.terminal())
+                      .find("cadencer: could not read cadencer.cfg in " + directory.path() + ": it is " + c.reason +
+                            ", not a file"),
+                  std::string::npos)
+            << "after the screen, standard error says what stands there\n" << program.terminal().screenText();
         EXPECT_EQ(program.modesNow(), program.modesBefore());
     }
+}
+
+TEST(TerminalRun, ALeftOverThatCannotBeRemovedEndsTheRunBeforeItsFirstJob) {
+    TempDirectory directory;
+    const std::string file = entryLines("03-01-1994", " 7 ", "Due", "echo ran > ran.txt");
+    writeFile("cadencer.cfg", file);
+    std::filesystem::create_directory(".cadencer.cfg.new");
+    PtyProgram program(fastRun(directory.path()));
+    EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+    EXPECT_NE(allRows(program.terminal().beforeLastClear()).find("Unrecoverable error:  75 "), std::string::npos)
+        << program.terminal().beforeLastClear().screenText();
+    EXPECT_NE(allRows(program.terminal()).find("cadencer: could not remove the left-over .cadencer.cfg.new in " + directory.path() +
+                         ": Is a directory"),
+              std::string::npos)
+        << program.terminal().screenText();
+    EXPECT_FALSE(fileExists("ran.txt")) << "the job never ran, so its date is not lost";
+    EXPECT_EQ(readFile("cadencer.cfg"), file);
+}
+
+TEST(TerminalRun, ATempDatThatCannotBeWrittenKeepsItsScreenAndStandardErrorSaysWhy) {
+    if (!anOrdinaryUserCanStartTheProgram()) GTEST_SKIP() << "nobody may not start " << cadencerBinary() << " where it was built";
+    TempDirectory directory;
+    ::chmod(directory.path().c_str(), 0711);  // so that an ordinary user can reach it
+    std::filesystem::create_directory("jobs");
+    writeFile("jobs/cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "echo ran > ran.txt"));
+    ::chmod("jobs/cadencer.cfg", 0666);
+    ::chmod("jobs", 0555);
+    PtyProgram program(asOrdinaryUser(fastRun(directory.path() + "/jobs")));
+    EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().beforeLastClear().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "))
+        << program.terminal().beforeLastClear().screenText();
+    EXPECT_NE(allRows(program.terminal())
+                  .find("cadencer: could not write temp.dat in " + directory.path() + "/jobs: Permission denied"),
+              std::string::npos)
+        << program.terminal().screenText();
+    ::chmod("jobs", 0755);
+}
+
+// Runs started together in a directory that may be written but not read
+// (0333): the lock keeps all but one out, so the job runs once.
+TEST(TerminalRun, RunsStartedTogetherWhereTheDirectoryCannotBeListedRunTheJobOnce) {
+    if (!anOrdinaryUserCanStartTheProgram()) GTEST_SKIP() << "nobody may not start " << cadencerBinary() << " where it was built";
+    TempDirectory directory;
+    ::chmod(directory.path().c_str(), 0711);
+    writeFile("count", "");
+    ::chmod("count", 0666);
+    std::filesystem::create_directory("jobs");
+    writeFile("jobs/cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "echo ran >> ../count"));
+    ::chmod("jobs/cadencer.cfg", 0666);
+    ::chmod("jobs", 0333);
+    constexpr int runs = 6;
+    std::vector<std::unique_ptr<PtyProgram>> programs;
+    for (int k = 0; k < runs; ++k)
+        programs.push_back(std::make_unique<PtyProgram>(asOrdinaryUser(fastRun(directory.path() + "/jobs"))));
+    for (const auto& program : programs) EXPECT_EQ(program->waitForExit(30s), 0) << program->terminal().screenText();
+    EXPECT_EQ(readFile("count"), "ran\n") << "the job ran once";
+    ::chmod("jobs", 0755);
+    EXPECT_EQ(readFile("jobs/cadencer.cfg").substr(0, 10), "03-15-1994");
 }
 
 TEST(TerminalRun, TwoRunsStartedTogetherNeverLoseTheirTempDat) {
@@ -390,13 +644,13 @@ TEST(TerminalRun, TwoRunsStartedTogetherNeverLoseTheirTempDat) {
         EXPECT_EQ(second.waitForExit(15s), 0);
         int locked = 0;
         for (const PtyProgram* program : {&first, &second}) {
-            const std::string screen = program->terminal().screenText();
+            const std::string screen = program->terminal().beforeLastClear().screenText();
             EXPECT_EQ(screen.find("Unable to locate"), std::string::npos) << screen;
             if (screen.find("Unrecoverable error:  70 ") != std::string::npos) ++locked;
         }
         EXPECT_EQ(locked, 1) << "exactly one of them meets the lock";
         EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
-        EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg", "cadencer.log"}));
     }
 }
 

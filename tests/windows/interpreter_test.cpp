@@ -34,9 +34,9 @@ public:
     std::string currentDirectory() override { return narrowOf(currentWindowsDirectory()); }
     bool changeDirectory(const std::string& path) override { return changeWindowsDirectory(wideOf(path)); }
     bool selectDrive(char letter) override { return selectWindowsDrive(static_cast<wchar_t>(letter)); }
-    int startInterpreter(const std::string& line, Screen&, const TypeAhead&) override {
+    InterpreterRun startInterpreter(const std::string& line, Screen&, const TypeAhead&) override {
         started.push_back(line);
-        return 0;
+        return {};
     }
     bool startPrinter() override { return false; }
     void printerWrite(std::string_view) override {}
@@ -135,15 +135,25 @@ TEST(WindowsInterpreter, CmdRunsInTheDirectoryTheProgramMadeCurrent) {
     TempFolder folder;
     fs::create_directory(fs::path(folder.path()) / L"one");
     ASSERT_TRUE(changeWindowsDirectory(L"one"));
-    EXPECT_EQ(startWindowsInterpreter("cd > where.txt & echo done>> where.txt"), 0);
+    EXPECT_EQ(startWindowsInterpreter("cd > where.txt & echo done>> where.txt").error, 0);
     EXPECT_EQ(fileText(fs::path(folder.path()) / L"one" / L"where.txt"), narrow(folder.path()) + "\\one\r\ndone\r\n");
+}
+
+// The exit code of cmd.exe, as GetExitCodeProcess tells it, is how the command ended.
+TEST(WindowsInterpreter, TheInterpretersExitCodeIsHowTheCommandEnded) {
+    for (const int code : {0, 1, 3}) {
+        SCOPED_TRACE(code);
+        const InterpreterRun run = startWindowsInterpreter("exit " + std::to_string(code));
+        EXPECT_EQ(run.error, 0);
+        EXPECT_EQ(run.end, (CommandEnd{CommandEnd::Way::Exited, code}));
+    }
 }
 
 TEST(WindowsInterpreter, AnInterpreterThatIsNotThereIsErrorFive) {
     wchar_t saved[MAX_PATH + 1];
     const DWORD length = GetEnvironmentVariableW(L"COMSPEC", saved, MAX_PATH + 1);
     SetEnvironmentVariableW(L"COMSPEC", L"C:\\nowhere\\command.com");
-    EXPECT_EQ(startWindowsInterpreter("ver"), 5);
+    EXPECT_EQ(startWindowsInterpreter("ver").error, 5);
     SetEnvironmentVariableW(L"COMSPEC", length > 0 ? saved : nullptr);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the Windows build hands out: cadencer.exe and listedit.exe
-# need no DLL beyond the system's own, and `cpack -G ZIP` packs them with the
-# README and the example checklist.
+# need no DLL beyond the system's own, and `cpack -G ZIP` packs them stripped
+# with README.txt and the licence in CR LF, and the example checklist.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -27,10 +27,18 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 folder=$(basename "$zip" .zip)
 listing=$(cd "$work/unpacked" && find . -type f | sort)
-[ "$listing" = "$(printf './%s/README.md\n./%s/cadencer.cfg\n./%s/cadencer.exe\n./%s/listedit.exe' "$folder" "$folder" "$folder" "$folder")" ] ||
-  fail "the zip holds: $listing"
-cmp "$work/unpacked/$folder/cadencer.cfg" "$source/examples/windows/cadencer.cfg" || fail "example checklist differs"
-cmp "$work/unpacked/$folder/README.md" "$source/README.md" || fail "README differs"
-cmp "$work/unpacked/$folder/cadencer.exe" "$build/cadencer.exe" || fail "cadencer.exe differs"
-cmp "$work/unpacked/$folder/listedit.exe" "$build/listedit.exe" || fail "listedit.exe differs"
+expected=$(for name in LICENSE.txt README.txt cadencer.cfg cadencer.exe listedit.exe; do echo "./$folder/$name"; done)
+[ "$listing" = "$expected" ] || fail "the zip holds: $listing"
+unpacked=$work/unpacked/$folder
+cmp "$unpacked/cadencer.cfg" "$source/examples/windows/cadencer.cfg" || fail "example checklist differs"
+for text in README.txt LICENSE.txt; do
+  # Every line ends in CR LF, and the text is the source's.
+  [ "$(tr -d '\r' <"$unpacked/$text" | wc -l)" = "$(grep -c $'\r$' "$unpacked/$text")" ] || fail "$text has a line without CR LF"
+done
+cmp <(tr -d '\r' <"$unpacked/LICENSE.txt") "$source/LICENSE" || fail "LICENSE.txt differs from LICENSE"
+grep -q 'attrib -r cadencer.cfg' "$unpacked/README.txt" || fail "README.txt is not the Windows one"
+for program in cadencer.exe listedit.exe; do
+  x86_64-w64-mingw32-objdump -h "$unpacked/$program" | grep -q '\.debug_' && fail "$program is not stripped"
+  [ "$(stat -c %s "$unpacked/$program")" -lt "$(stat -c %s "$build/$program")" ] || fail "$program is not smaller than the build's"
+done
 echo "package_test: the programs and $(basename "$zip") as they should be"

@@ -1,16 +1,27 @@
 // cadencer.exe under Wine on a pseudo-terminal, whose console Wine draws
 // there: whole runs with cmd.exe, drive letters and the checklist file.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "runlog/run_record.h"
+#include "support/shell_quoted.h"
 #include "support/checklist_text.h"
 #include "support/pty_program.h"
 #include "support/screen_text.h"
@@ -117,6 +128,17 @@ TEST(WindowsCommandLine, OptionsAndAMissingConsole) {
     }
 }
 
+TEST(WindowsCommandLine, ListeditHelpNamesTheReadmeBesideIt) {
+    TempDirectory directory;
+    const std::string command = "WINEDEBUG=-all '" + environmentValue("CADENCER_WINE") + "' '" +
+                                environmentValue("CADENCER_WINDOWS_LISTEDIT") + "' --help </dev/null >out.txt 2>err.txt";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    const std::string out = readFile("out.txt");
+    EXPECT_TRUE(out.starts_with("usage: listedit")) << out;
+    EXPECT_NE(out.find("See README.txt beside listedit.exe for the keys."), std::string::npos) << out;
+    EXPECT_EQ(out.find("(1)"), std::string::npos) << out;
+}
+
 TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
     TempDirectory home;
     DriveFolder jobs('c', "jobs-welcome");
@@ -146,7 +168,13 @@ TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
     EXPECT_EQ(readFile((jobs.path() / "where.txt").string()), jobs.windowsName() + "\r\n");
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 7 ", "Weekly: where am I", command) +
                                             entryLines(today(), " 30 ", "Monthly: not due", "echo never"));
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
+    // The job's record: cmd.exe's exit code, and its output read back from the console.
+    const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
+    ASSERT_EQ(records.size(), 1u) << readFile("cadencer.log");
+    EXPECT_EQ(records[0].result, "exit 0");
+    EXPECT_EQ(records[0].commandLine, command);
+    EXPECT_NE(records[0].text.find("\n  | job done\n"), std::string::npos) << records[0].text;
 }
 
 TEST(WindowsRun, ACommandOnDriveAWaitsForTheDiskAndRunsFromThere) {
@@ -158,8 +186,8 @@ TEST(WindowsRun, ACommandOnDriveAWaitsForTheDiskAndRunsFromThere) {
     writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: to the floppy", command));
 
     PtyProgram program(windowsRun(home.path()));
-    ASSERT_TRUE(program.waitForText("Insert disk into drive a:", 30s)) << program.terminal().screenText();
-    // The prompt waits for a key, however long.
+    // The prompt waits for a key from when its last line is drawn, however long.
+    ASSERT_TRUE(program.waitForText("<Press Esc to exit>", 30s)) << program.terminal().screenText();
     program.waitUntil([](const VirtualTerminal&) { return false; }, 1500ms);
     EXPECT_FALSE(fs::exists(floppy.path() / "saved.txt"));
     program.type(" ");
@@ -183,7 +211,7 @@ TEST(WindowsRun, TheStartingDirectoryIsRecordedAndReturnedTo) {
     EXPECT_EQ(readFile("cadencer.cfg"),
               entryLines(today(), " 1 ", "Daily: elsewhere", jobs.windowsName() + "\\x.cmd") +
                   entryLines(today(), " 1 ", "Daily: here", "cd > back.txt"));
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
 }
 
 // Keys typed while the countdown runs stay in the console's input buffer:
@@ -219,7 +247,7 @@ TEST(WindowsRun, ASecondRunInTheSameDirectoryIsRefusedWithError70) {
     ASSERT_TRUE(first.waitForText("Termination of this Cadencer cycle.", 10s)) << first.terminal().screenText();
     EXPECT_EQ(first.waitForExit(10s), 0);
     EXPECT_EQ(readFile("cadencer.cfg"), checklist);
-    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
 }
 
 // listedit.exe edits with the keys as the console reports them, and the
@@ -237,6 +265,9 @@ TEST(WindowsRun, ListeditMakesAChecklistThatCadencerRuns) {
         listedit.type("\t\x7f" "0\t" "Made by listedit" "\t\t\t" "echo ran> ran.txt" "\r");
         ASSERT_TRUE(listedit.waitForText("  1  " + today() + "         0  due now     Made by listedit", 10s))
             << listedit.terminal().screenText();
+        // The checklist's path with the console's own kind of slash.
+        EXPECT_TRUE(rowHolds(listedit.terminal(), 5, "\\cadencer.cfg")) << listedit.terminal().screenText();
+        EXPECT_FALSE(rowHolds(listedit.terminal(), 5, "/")) << listedit.terminal().screenText();
         listedit.type("\x1bOQ");
         ASSERT_TRUE(listedit.waitForText("Saved 1 entry to cadencer.cfg.", 10s)) << listedit.terminal().screenText();
         listedit.type("\x1b");
@@ -251,6 +282,353 @@ TEST(WindowsRun, ListeditMakesAChecklistThatCadencerRuns) {
     // the blanks that pad it.
     EXPECT_EQ(readFile("ran.txt"), "ran" + std::string(80 - 17, ' ') + "\r\n");
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines(today(), " 0 ", "Made by listedit", "echo ran> ran.txt"));
+}
+
+// The zip as a user unpacks it: cpack in the Windows build, then the
+// folder it holds, in a fresh directory.
+fs::path unpackedZip(const fs::path& into) {
+    const fs::path build = fs::path(environmentValue("CADENCER_WINDOWS_BINARY")).parent_path();
+    const std::string command = "cd '" + build.string() + "' && cpack -G ZIP -B '" + (into / "packed").string() +
+                                "' >/dev/null && cd '" + into.string() + "' && cmake -E tar xf packed/cadencer-*.zip";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot pack and unpack the zip");
+    for (const auto& entry : fs::directory_iterator(into))
+        if (entry.path().filename().string().starts_with("cadencer-")) return entry.path();
+    throw std::runtime_error("the zip holds no folder");
+}
+
+// Started in the unpacked folder as it stands, cadencer.exe runs both jobs
+// of the example checklist and stamps them.
+TEST(WindowsZip, TheExampleChecklistRunsAsItStands) {
+    TempDirectory work;
+    const fs::path folder = unpackedZip(work.path());
+    const std::string example = readFile((folder / "cadencer.cfg").string());
+    PtyProgram::Options options = windowsRun(folder.string());
+    options.arguments[1] = (folder / "cadencer.exe").string();
+    PtyProgram program(options);
+    ASSERT_TRUE(program.waitForText("Weekly: free space on drive C:", 30s)) << program.terminal().screenText();
+    // Each job's own output, below its notice, and no complaint of the
+    // directory change before it.
+    ASSERT_TRUE(program.waitForText("bytes free", 30s)) << program.terminal().screenText();
+    EXPECT_FALSE(program.terminal().screenText().find("Invalid directory") != std::string::npos)
+        << program.terminal().screenText();
+    ASSERT_TRUE(program.waitForText("Monthly: the temporary files folder", 30s)) << program.terminal().screenText();
+    ASSERT_TRUE(program.waitUntil(
+        [](const VirtualTerminal& t) {
+            return t.screenText().find("Directory of") != std::string::npos &&
+                   t.screenText().find("Temp") != std::string::npos;
+        },
+        30s))
+        << program.terminal().screenText();
+    EXPECT_FALSE(program.terminal().screenText().find("Invalid directory") != std::string::npos)
+        << program.terminal().screenText();
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    // Both jobs stamped with today; nothing else of the file changed.
+    std::string stamped = example;
+    for (std::size_t at = 0; (at = stamped.find("01-03-1994", at)) != std::string::npos;)
+        stamped.replace(at, 10, today());
+    EXPECT_EQ(readFile((folder / "cadencer.cfg").string()), stamped);
+}
+
+// What the key test sees of a terminal running cadencer.exe, and how it types.
+class KeyTerminal {
+public:
+    virtual ~KeyTerminal() = default;
+    virtual void type(const std::string& keys) = 0;
+    virtual std::string row(int number) = 0;
+    virtual bool cursorVisible() = 0;
+    virtual std::string screenText() = 0;
+    // Reads what the terminal shows until the condition holds; false when
+    // the timeout passed first.
+    virtual bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+};
+
+class BareTerminal final : public KeyTerminal {
+public:
+    explicit BareTerminal(const std::string& directory) : program_(windowsRun(directory)) {}
+    void type(const std::string& keys) override { program_.type(keys); }
+    std::string row(int number) override { return program_.terminal().rowText(number); }
+    bool cursorVisible() override { return program_.terminal().cursorVisible(); }
+    std::string screenText() override { return program_.terminal().screenText(); }
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) override {
+        return program_.waitUntil([&condition](const VirtualTerminal&) { return condition(); }, timeout);
+    }
+
+private:
+    PtyProgram program_;
+};
+
+std::string outputOf(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+// cadencer.exe in a tmux server of the test's own, read back with capture-pane.
+class TmuxTerminal final : public KeyTerminal {
+public:
+    explicit TmuxTerminal(const std::string& directory) : socket_(directory + "/tmux.sock") {
+        writeFile(directory + "/tmux.conf", "set -g status off\n");
+        const std::string command = "cd " + shellQuoted(directory) + " && env WINEDEBUG=-all WINEPREFIX=" +
+                                    shellQuoted(winePrefix().string()) + " " +
+                                    shellQuoted(environmentValue("CADENCER_WINE")) + " " +
+                                    shellQuoted(environmentValue("CADENCER_WINDOWS_BINARY")) + "; exec sleep 600";
+        tmux("-f " + shellQuoted(directory + "/tmux.conf") + " new-session -d -x 80 -y 25 -s run " +
+             shellQuoted(command));
+    }
+    ~TmuxTerminal() override { tmux("kill-server"); }
+    void type(const std::string& keys) override { tmux("send-keys -t run -l " + shellQuoted(keys)); }
+    std::string row(int number) override {
+        const std::string line = std::to_string(number - 1);
+        return outputOf("tmux -S " + shellQuoted(socket_) + " capture-pane -p -t run -S " + line + " -E " + line +
+                        " 2>/dev/null");
+    }
+    bool cursorVisible() override {
+        return outputOf("tmux -S " + shellQuoted(socket_) + " display -p -t run '#{cursor_flag}' 2>/dev/null")
+            .starts_with("1");
+    }
+    std::string screenText() override {
+        return outputOf("tmux -S " + shellQuoted(socket_) + " capture-pane -p -t run 2>/dev/null");
+    }
+
+private:
+    void tmux(const std::string& arguments) {
+        std::system(("tmux -S " + shellQuoted(socket_) + " " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    std::string socket_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// How soon the condition holds, or nothing within the timeout.
+std::optional<std::chrono::milliseconds> timeUntil(KeyTerminal& terminal, const std::function<bool()>& condition,
+                                                   std::chrono::milliseconds timeout, Clock::time_point from) {
+    if (!terminal.waitFor(condition, timeout)) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+}
+
+// Holds still for the span, as a user between two keys, reading what the
+// terminal shows meanwhile.
+void pause(KeyTerminal& terminal, std::chrono::milliseconds span) { terminal.waitFor([] { return false; }, span); }
+
+int countdownDigits(const std::string& row) {
+    return static_cast<int>(std::count_if(row.begin(), row.end(), [](char c) { return std::isdigit(c) != 0; }));
+}
+
+// Keys typed at random moments of two countdowns and two disk prompts, each
+// seen to take effect: the next digit of the countdown at once, or the
+// prompt passed. A key sent at most 400 ms after a digit shows stands at
+// least 600 ms before the second would end by itself, so an effect seen
+// within 500 ms of sending is the key's. tools/bench.sh holds these waits
+// against 200 ms.
+void typeKeysAtRandomMoments(KeyTerminal& terminal, std::vector<long>& latencies) {
+    std::mt19937 random(std::random_device{}());
+    const auto countdownRow = [&terminal] { return terminal.row(21); };
+    const auto keyTakesEffect = [&](const std::function<bool()>& effect) {
+        const Clock::time_point sent = Clock::now();
+        terminal.type("k");
+        const auto latency = timeUntil(terminal, effect, 5s, sent);
+        ASSERT_TRUE(latency.has_value()) << terminal.screenText();
+        latencies.push_back(latency->count());
+        EXPECT_LT(latency->count(), 500) << "key " << latencies.size() << "\n" << terminal.screenText();
+    };
+    for (const char* notice : {"Daily: first countdown", "Daily: first disk", "Daily: second countdown",
+                               "Daily: second disk"}) {
+        SCOPED_TRACE(notice);
+        ASSERT_TRUE(timeUntil(
+            terminal, [&] { return terminal.row(15).starts_with(notice); }, 60s, Clock::now()))
+            << terminal.screenText();
+        if (std::string(notice).find("disk") != std::string::npos) {
+            ASSERT_TRUE(timeUntil(
+                terminal,
+                [&] { return terminal.row(19).find("Insert disk into drive a:") != std::string::npos; }, 10s,
+                Clock::now()))
+                << terminal.screenText();
+            pause(terminal, std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
+            keyTakesEffect([&] { return terminal.cursorVisible(); });
+            continue;
+        }
+        ASSERT_TRUE(timeUntil(terminal, [&] { return countdownDigits(countdownRow()) == 1; }, 10s, Clock::now()))
+            << terminal.screenText();
+        for (int shown = 1; shown <= 9; ++shown) {
+            pause(terminal, std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
+            keyTakesEffect([&] { return countdownDigits(countdownRow()) > shown; });
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+class KeysAtRandomMoments : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeysAtRandomMoments, EachKeyTakesEffectAtOnce) {
+    TempDirectory home;
+    DriveFolder floppy('a', std::string("keys-") + GetParam());
+    writeFile((floppy.path() / "done.cmd").string(), "@echo disk job done\r\n");
+    const std::string disk = "a:\\keys-" + std::string(GetParam()) + "\\done.cmd";
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: first countdown", "echo one") +
+                                  entryLines("01-01-1994", " 1 ", "Daily: first disk", disk) +
+                                  entryLines("01-01-1994", " 1 ", "Daily: second countdown", "echo three") +
+                                  entryLines("01-01-1994", " 1 ", "Daily: second disk", disk));
+    std::unique_ptr<KeyTerminal> terminal;
+    if (std::string(GetParam()) == "tmux")
+        terminal = std::make_unique<TmuxTerminal>(home.path());
+    else
+        terminal = std::make_unique<BareTerminal>(home.path());
+    std::vector<long> latencies;
+    typeKeysAtRandomMoments(*terminal, latencies);
+    EXPECT_EQ(latencies.size(), 20u);
+    std::string all;
+    for (long latency : latencies) all += std::to_string(latency) + " ";
+    RecordProperty("latencies_ms", all);
+    std::printf("key latencies in ms: %s\n", all.c_str());
+    ASSERT_TRUE(timeUntil(
+        *terminal, [&] { return readFile("cadencer.cfg").find("01-01-1994") == std::string::npos; }, 30s,
+        Clock::now()))
+        << terminal->screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsRun, KeysAtRandomMoments, ::testing::Values("pty", "tmux"));
+
+// A console that keeps its size of 120 by 30: what lies outside the 80x25
+// screen is blank whenever a screen is drawn after a command, and at the end.
+TEST(WindowsRun, ALargerConsoleShowsOnlyTheScreen) {
+    TempDirectory home;
+    for (int i = 0; i < 60; ++i) writeFile("file" + std::to_string(i) + ".txt", "x");
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: first listing", "dir /w") +
+                                  entryLines("01-01-1994", " 1 ", "Daily: second listing", "dir /w"));
+    PtyProgram::Options options = windowsRun(home.path());
+    options.rows = 30;
+    options.columns = 120;
+    PtyProgram program(options);
+    const auto onlyTheScreen = [](const VirtualTerminal& t) {
+        for (int row = 1; row <= 30; ++row) {
+            const std::string text = t.rowText(row);
+            const std::size_t end = text.find_last_not_of(' ');
+            if (end != std::string::npos && (row > 25 || end >= 80)) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(program.waitForText("Daily: second listing", 60s)) << program.terminal().screenText();
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return rowHolds(t, 21, " 9"); }, 10s))
+        << program.terminal().screenText();
+    EXPECT_TRUE(onlyTheScreen(program.terminal())) << program.terminal().screenText();
+    EXPECT_EQ(program.terminal().rowText(7).substr(28, 14), "Cadencer v.2.0") << program.terminal().screenText();
+    for (int row = 1; row <= 6; ++row) EXPECT_EQ(program.terminal().rowText(row), std::string(120, ' ')) << row;
+    EXPECT_EQ(program.waitForExit(60s), 0) << program.terminal().screenText();
+    EXPECT_TRUE(onlyTheScreen(program.terminal())) << program.terminal().screenText();
+}
+
+// A checklist that is a symbolic link is saved at its target; the link stays.
+TEST(WindowsRun, AChecklistThatIsALinkIsSavedAtItsTarget) {
+    TempDirectory home;
+    fs::create_directories("kept");
+    const std::string checklist = entryLines("01-01-1994", " 1 ", "Daily: through a link", "echo linked");
+    writeFile("kept/target.cfg", checklist);
+    fs::create_symlink("kept/target.cfg", "cadencer.cfg");
+    PtyProgram program(windowsRun(home.path()));
+    ASSERT_TRUE(program.waitForText("linked", 60s)) << program.terminal().screenText();
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    EXPECT_TRUE(fs::is_symlink("cadencer.cfg"));
+    EXPECT_EQ(fs::read_symlink("cadencer.cfg"), "kept/target.cfg");
+    EXPECT_EQ(readFile("kept/target.cfg"), entryLines(today(), " 1 ", "Daily: through a link", "echo linked"));
+    EXPECT_EQ(directoryEntries("kept"), std::vector<std::string>{"target.cfg"});
+}
+
+// The failure screens of a checklist that cannot be used, each leaving
+// the folder as it was.
+TEST(WindowsRun, FailureScreens) {
+    struct Case {
+        const char* name;
+        std::string checklist;  // none when empty
+        const char* shown;
+    };
+    std::string eleven;
+    for (int i = 0; i < 11; ++i) eleven += entryLines("01-01-1994", " 1 ", "Daily: one of eleven", "echo ran");
+    const std::string entry = entryLines("01-01-1994", " 1 ", "Daily: a line short", "echo ran");
+    const Case cases[] = {
+        {"no checklist", "", "Unable to locate the configuration file"},
+        {"five lines", entry.substr(0, entry.rfind("\"echo")), "Unable to determine the number of applications"},
+        {"eleven entries", eleven, "Cadencer Loading Failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory home;
+        if (!c.checklist.empty()) writeFile("cadencer.cfg", c.checklist);
+        PtyProgram program(windowsRun(home.path()));
+        ASSERT_TRUE(program.waitForText(c.shown, 60s)) << program.terminal().screenText();
+        EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+        if (!c.checklist.empty()) {
+            EXPECT_EQ(readFile("cadencer.cfg"), c.checklist);
+        }
+        EXPECT_EQ(directoryEntries(".").size(), c.checklist.empty() ? 0u : 1u);
+    }
+}
+
+// A job that fails is named on standard error once the console is given
+// back, so the line stays on the terminal after the run.
+TEST(WindowsRun, AFailedJobIsNamedOnStandardErrorAfterTheRun) {
+    TempDirectory home;
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Fails", "exit 3"));
+    PtyProgram program(windowsRun(home.path()));
+    ASSERT_TRUE(program.waitForText("Fails", 60s)) << program.terminal().screenText();
+    EXPECT_EQ(program.waitForExit(60s), 0) << program.terminal().screenText();
+    const std::string shown = program.terminal().screenText();
+    const std::size_t line = shown.find("cadencer: entry 1 \"Fails\" exited with status 3 after ");
+    ASSERT_NE(line, std::string::npos) << shown;
+    EXPECT_NE(shown.find(" s; see cadencer.log", line), std::string::npos) << shown;
+    EXPECT_EQ(readRecords(readFile("cadencer.log")).at(0).result, "exit 3");
+}
+
+// A read-only checklist (attrib +r) ends the run with error 75, the file
+// as it was.
+TEST(WindowsRun, AReadOnlyChecklistIsError75) {
+    TempDirectory home;
+    const std::string checklist = entryLines("01-01-1994", " 1 ", "Daily: read-only", "echo ran > ran.txt");
+    writeFile("cadencer.cfg", checklist);
+    const std::string attrib = "WINEDEBUG=-all '" + environmentValue("CADENCER_WINE") +
+                               "' cmd /c attrib +r cadencer.cfg </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(attrib.c_str()), 0);
+    ASSERT_EQ(fs::status("cadencer.cfg").permissions() & fs::perms::owner_write, fs::perms::none);
+    PtyProgram program(windowsRun(home.path()));
+    ASSERT_TRUE(program.waitForText("Unrecoverable error:  75", 60s)) << program.terminal().screenText();
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    fs::permissions("cadencer.cfg", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(readFile("cadencer.cfg"), checklist);
+}
+
+// A job on drive z: makes z: current; the end of the run comes back to
+// drive c: and the starting folder there to save.
+TEST(WindowsRun, AJobOnAnotherDriveAndBack) {
+    DriveFolder home('c', "home-drives");
+    TempDirectory elsewhere;
+    writeFile("where.cmd", "@cd > where.txt\r\n");
+    const std::string command = "z:" + std::string(elsewhere.path()) + "/where.cmd";
+    std::string windowsCommand = command;
+    std::replace(windowsCommand.begin(), windowsCommand.end(), '/', '\\');
+    writeFile((home.path() / "cadencer.cfg").string(),
+              entryLines("01-01-1994", " 1 ", "Daily: on drive z:", windowsCommand) +
+                  entryLines("01-01-1994", " 1 ", "Daily: where it left", "cd > left.txt"));
+    PtyProgram program(windowsRun(home.path().string()));
+    EXPECT_EQ(program.waitForExit(60s), 0) << program.terminal().screenText();
+    std::string zFolder = "Z:" + std::string(elsewhere.path());
+    std::replace(zFolder.begin(), zFolder.end(), '/', '\\');
+    EXPECT_EQ(readFile("where.txt"), zFolder + "\r\n");
+    // The second job has no directory: it runs where the first left the run.
+    EXPECT_EQ(readFile("left.txt"), zFolder + "\r\n");
+    EXPECT_EQ(readFile((home.path() / "cadencer.cfg").string()),
+              entryLines(today(), " 1 ", "Daily: on drive z:", windowsCommand) +
+                  entryLines(today(), " 1 ", "Daily: where it left", "cd > left.txt"));
+    EXPECT_EQ(directoryEntries(home.path().string()), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
 }
 
 struct EarlyEnd {
@@ -277,13 +655,81 @@ TEST(WindowsRun, EscAndBreakDuringTheCountdownLeaveTheChecklistAsItWas) {
         ASSERT_TRUE(program.waitForText(c.message, 10s)) << program.terminal().screenText();
         if (c.keyToLeave) {
             ASSERT_TRUE(program.waitForText("Hit any key to return to system", 10s));
-            program.waitUntil([](const VirtualTerminal&) { return false; }, 500ms);
-            program.type("x");
+            EXPECT_EQ(program.typeUntilExit("x", 20s), 0) << program.terminal().screenText();
         }
         EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
         EXPECT_EQ(readFile("cadencer.cfg"), checklist);
         EXPECT_FALSE(fileExists("ran.txt"));
     }
+}
+
+
+// cadencer.exe killed at moments around its save: the checklist is the old
+// bytes or the new ones whole, and the next run clears away what the killed
+// one left and saves. The moments are set from an unkilled run's: from when
+// the last job shows it has started to when the checklist has changed.
+TEST(WindowsRun, KilledAroundTheSaveTheChecklistIsOldOrNewWhole) {
+    TempDirectory home;
+    writeFile("slow.cmd", "@echo started> started.txt\r\n");
+    std::string others;
+    for (int entry = 2; entry <= 10; ++entry)
+        others += entryLines(today(), " 30 ", "Monthly: not due " + std::to_string(entry), "echo never");
+    const std::string oldBytes = entryLines("01-01-1994", " 1 ", "Daily: the last job", "slow.cmd") + others;
+    const std::string newBytes = entryLines(today(), " 1 ", "Daily: the last job", "slow.cmd") + others;
+    // Runs until the job has started, then until `end` says the run is to
+    // be left; how long that took.
+    const auto runUntil = [&](const std::function<bool(std::chrono::milliseconds)>& end) {
+        std::filesystem::remove("started.txt");
+        writeFile("cadencer.cfg", oldBytes);
+        auto program = std::make_unique<PtyProgram>(windowsRun(home.path()));
+        EXPECT_TRUE(program->waitUntil([](const VirtualTerminal&) { return fileExists("started.txt"); }, 90s))
+            << program->terminal().screenText();
+        const auto started = std::chrono::steady_clock::now();
+        const auto since = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        };
+        EXPECT_TRUE(program->waitUntil([&](const VirtualTerminal&) { return end(since()); }, 30s));
+        const std::chrono::milliseconds took = since();
+        return std::pair{std::move(program), took};
+    };
+
+    auto [unkilled, saveAfter] = runUntil([&](std::chrono::milliseconds) { return readFile("cadencer.cfg") != oldBytes; });
+    EXPECT_EQ(unkilled->waitForExit(30s), 0) << unkilled->terminal().screenText();
+    ASSERT_EQ(readFile("cadencer.cfg"), newBytes);
+    unkilled.reset();
+
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    SCOPED_TRACE("seed " + std::to_string(seedValue) + ", the save " + std::to_string(saveAfter.count()) +
+                 " ms after the job started");
+    std::mt19937 random(seedValue);
+    std::uniform_int_distribution<long> around(std::max(0L, static_cast<long>(saveAfter.count()) - 200),
+                                               static_cast<long>(saveAfter.count()) + 50);
+    int kept = 0;
+    int saved = 0;
+    int cut = 0;
+    for (int round = 0; round < 5; ++round) {
+        const std::chrono::milliseconds killAt(around(random));
+        SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(killAt.count()) + " ms after");
+        auto [program, ignored] = runUntil([&](std::chrono::milliseconds since) { return since >= killAt; });
+        program->signal(SIGKILL);
+        program->waitForExit(30s);
+        program.reset();
+        const std::string bytes = readFile("cadencer.cfg");
+        ASSERT_TRUE(bytes == oldBytes || bytes == newBytes) << bytes.size() << " bytes";
+        (bytes == oldBytes ? kept : saved) += 1;
+        if (fileExists(".cadencer.cfg.new")) ++cut;
+    }
+    std::printf("killed around the save: %d kept the old checklist, %d had the new one, %d left a new file beside it\n",
+                kept, saved, cut);
+
+    // The next run: nothing is due, the checklist is saved as it stands,
+    // and nothing a killed run left stays beside it.
+    writeFile("cadencer.cfg", newBytes);
+    PtyProgram next(windowsRun(home.path()));
+    EXPECT_EQ(next.waitForExit(60s), 0) << next.terminal().screenText();
+    EXPECT_EQ(readFile("cadencer.cfg"), newBytes);
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log", "slow.cmd", "started.txt"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace cadencer::testing {
 
 std::string platformInterpreterProgram() { return narrowOf(windowsInterpreterProgram()); }
 
-int runRealInterpreter(const std::string&, Screen&, const TypeAhead&, const std::string&) {
+InterpreterRun runRealInterpreter(const std::string&, Screen&, const TypeAhead&, const std::string&) {
     throw std::logic_error("the simulated host runs no real command in the Windows build");
 }
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/error_numbers.h"
+#include "text/error_numbers.h"
+#include "text/run_error.h"
 #include "files/file_calls.h"
 #include "files/text_file.h"
 #include "support/error_of.h"
@@ -54,8 +55,19 @@ TEST(WindowsFiles, AReadOnlyChecklistIsRefusedWithError75AndKept) {
     EXPECT_EQ(errorOf([&] { replaceFile(calls, here, "cadencer.cfg", "new\r\n"); }), accessRefused);
     EXPECT_EQ(fileText(file), "old\r\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"cadencer.cfg"});
-    EXPECT_EQ(errorOf([&] { deleteFile(calls, here, "cadencer.cfg"); }), accessRefused);
+    std::string reason;
+    try {
+        deleteFile(calls, here, "cadencer.cfg");
+        ADD_FAILURE() << "a read-only checklist was deleted";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), accessRefused);
+        reason = error.reason();
+    }
     EXPECT_TRUE(fs::exists(file));
+    // What standard error says after the end: the system's words for the failure, on one line.
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
+    EXPECT_FALSE(reason.ends_with('.')) << reason;
 }
 
 TEST(WindowsFiles, AHiddenChecklistStaysHidden) {

@@ -1,0 +1,417 @@
+#include "listedit/run_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "checklist/checklist_file.h"
+#include "files/text_file.h"
+#include "listedit/due_dates.h"
+#include "listedit/entry_columns.h"
+#include "listedit/field_rules.h"
+#include "text/error_numbers.h"
+#include "text/field_reader.h"
+#include "text/number_text.h"
+#include "text/run_error.h"
+#include "text/text_width.h"
+
+namespace cadencer {
+namespace {
+
+constexpr std::size_t fieldsPerEntry = 6;
+constexpr std::size_t shownText = 40;
+
+// Lines as a person's editor counts them: a LF, or a CR without a LF after it, ends one.
+class LineNumbers {
+public:
+    explicit LineNumbers(std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ends_.push_back(i);
+    }
+    // The line that holds the byte at `at`.
+    int lineAt(std::size_t at) const {
+        return static_cast<int>(std::lower_bound(ends_.begin(), ends_.end(), at) - ends_.begin()) + 1;
+    }
+
+private:
+    std::vector<std::size_t> ends_;
+};
+
+// What the reader took for one field: where it started (after the blanks
+// it skipped) and where the next read starts.
+struct FieldSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;  // the text value; empty for a number
+};
+
+enum class FieldKind { Text, Number };
+
+FieldKind kindOf(std::size_t field) { return field % fieldsPerEntry == 1 ? FieldKind::Number : FieldKind::Text; }
+
+FieldSpan readSpan(FieldReader& reader, FieldKind kind) {
+    FieldSpan span;
+    const std::string& input = reader.input();
+    span.begin = reader.position();
+    while (span.begin < input.size() && input[span.begin] == ' ') ++span.begin;
+    if (kind == FieldKind::Text) span.text = reader.readText();
+    else reader.readNumber();
+    span.end = reader.position();
+    return span;
+}
+
+std::string shown(std::string_view text) {
+    std::string result;
+    for (char c : text) result += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+    result = withoutPadding(result);
+    // Never cut inside a character.
+    if (textWidth(result, CharacterSet::Utf8) > shownText)
+        result = std::string(keptText(result, shownText - 3, CharacterSet::Utf8)) + "...";
+    return "\"" + result + "\"";
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+}
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The field read next on the same line as the end of this one, if any:
+// where it starts.
+std::size_t sameLineRest(const std::string& input, const FieldSpan& span, const LineNumbers& lines) {
+    std::size_t next = span.end;
+    while (next < input.size() && input[next] == ' ') ++next;
+    if (next >= input.size() || isLineEnd(input[next]) || span.end == span.begin) return std::string::npos;
+    return lines.lineAt(next) == lines.lineAt(span.end - 1) ? next : std::string::npos;
+}
+
+// A quoted field that holds a line end or lacks its closing quote.
+void checkQuotes(const std::string& input, const FieldSpan& span, const LineNumbers& lines,
+                 std::vector<Finding>& findings) {
+    if (span.begin >= input.size() || input[span.begin] != '"') return;
+    const std::size_t close = input.find('"', span.begin + 1);
+    const int first = lines.lineAt(span.begin);
+    if (close == std::string::npos) {
+        findings.push_back({first, "no closing double quote: Cadencer reads everything from here to the end of the "
+                                   "file as one text"});
+        return;
+    }
+    const int last = lines.lineAt(close);
+    if (last == first) return;
+    const std::size_t lineEnd = input.find_first_of("\r\n", span.begin);
+    const bool closedOnItsLine = input.find('"', span.begin + 1) < lineEnd;
+    findings.push_back({first, std::string(closedOnItsLine ? "a line break inside the double quotes"
+                                                           : "no closing double quote on this line") +
+                                   ": Cadencer reads on to the next double quote and takes lines " +
+                                   std::to_string(first) + " to " + std::to_string(last) + " as one text"});
+}
+
+void checkLineFeeds(std::string_view input, const LineNumbers& lines, std::vector<Finding>& findings) {
+    std::size_t count = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < input.size(); ++i)
+        if (input[i] == '\n' && (i == 0 || input[i - 1] != '\r') && count++ == 0) first = i;
+    if (count == 0) return;
+    findings.push_back({lines.lineAt(first),
+                        std::string(count == 1 ? "the line ends" : "this line and " + std::to_string(count - 1) +
+                                                                        " more end") +
+                            " in LF alone, not CR LF: Cadencer reads on past it into the next line"});
+}
+
+const std::string& storedText(const ChecklistEntry& entry, std::size_t field) {
+    switch (field) {
+    case 0:
+        return entry.lastRun;
+    case 5:
+        return entry.command;
+    default:
+        return entry.screenLines[field - 2];
+    }
+}
+
+// A text longer than its fixed width: what the rewrite keeps, as the reader stored it.
+void checkWidth(const FieldSpan& span, const std::string& stored, int line, std::vector<Finding>& findings) {
+    // The stored text may end in a blank of padding where a wide character did not fit.
+    const std::string kept = withoutPadding(stored);
+    if (!span.text.starts_with(kept)) return;
+    const std::string dropped = span.text.substr(kept.size());
+    if (withoutPadding(dropped).empty()) return;
+    findings.push_back({line, std::string(stored.size() == dateWidth ? "the date" : "the text") +
+                                  " is longer than the field: the rewrite keeps " + shown(kept) + " and drops " +
+                                  shown(dropped)});
+}
+
+void checkInterval(const std::string& input, const FieldSpan& span, const ChecklistEntry& entry, int line,
+                   std::vector<Finding>& findings) {
+    if (entry.intervalDays != 0) return;
+    const std::string_view written = trimmed(std::string_view(input).substr(span.begin, span.end - span.begin));
+    const bool nonZeroDigit = written.find_first_of("123456789") != std::string_view::npos;
+    const bool anyDigit = written.find_first_of("0123456789") != std::string_view::npos;
+    if (anyDigit && !nonZeroDigit) return;
+    const std::string why = written.empty() ? "the interval is empty" :
+                            nonZeroDigit    ? "the interval " + shown(written) + " rounds to 0"
+                                            : "the interval " + shown(written) + " is no number";
+    findings.push_back({line, why + ": Cadencer reads 0 days and runs the entry at every start"});
+}
+
+void checkDate(const ChecklistEntry& entry, std::size_t index, DayNumber today, int line,
+               std::vector<Finding>& findings) {
+    const std::string name = "entry " + std::to_string(index + 1);
+    if (const std::string stop = stopOfDate(entry, today); !stop.empty()) {
+        findings.push_back({line, stop, Weight::Stops});
+        return;
+    }
+    const DayNumber last = dayNumberOf(entry.lastRun);
+    const std::string date = withoutPadding(entry.lastRun);
+    CalendarValues values;
+    if (last == 0 && date.empty()) {
+        if (!isDue(entry, today, values))
+            findings.push_back({line, name + " has no last-run date, so Cadencer never runs it", Weight::Note});
+        return;
+    }
+    if (!refusalOfLastRun(entry.lastRun).empty()) {
+        findings.push_back({line, name + ": \"" + date + "\" is not a date of the form mm-dd-yyyy; Cadencer takes it "
+                                                            "for day " + std::to_string(static_cast<long>(last)) +
+                                      " of its calendar (next due: " + nextDueText(entry, today) + ")",
+                            Weight::Note});
+        return;
+    }
+    if (last > today)
+        findings.push_back({line, name + " last ran on " + date + ", a date in the future: Cadencer does not run it "
+                                                                     "before " + nextDueText(entry, today)});
+}
+
+}  // namespace
+
+std::string fieldName(std::size_t field) {
+    static const char* const names[fieldsPerEntry] = {"the last-run date", "the interval", "the first text line",
+                                                      "the second text line", "the third text line", "the command"};
+    return std::string(names[field % fieldsPerEntry]) + " of entry " + std::to_string(field / fieldsPerEntry + 1);
+}
+
+std::string stopOfDate(const ChecklistEntry& entry, DayNumber today) {
+    try {
+        CalendarValues values;
+        isDue(entry, today, values);
+        return "";
+    } catch (const RunError& error) {
+        const std::string why = error.number() == monthBeyondTables ? " (a month beyond its tables)" : " (a number out of range)";
+        return "the last-run date \"" + withoutPadding(entry.lastRun) + "\": Cadencer stops with error " +
+               std::to_string(error.number()) + why +
+               " when it comes to this entry; the dates of the jobs it ran before are never saved";
+    }
+}
+
+// The text of a line as a person reads it: without its line end, its
+// padding blanks and a pair of quotes around it.
+std::string lineText(std::string_view input, std::size_t at) {
+    std::string_view line = input.substr(at, input.find_first_of("\r\n", at) - at);
+    line = trimmed(line);
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+    return shown(line);
+}
+
+std::vector<Finding> findingsOfFields(std::string_view bytes, const Checklist& loaded, DayNumber today) {
+    std::vector<Finding> findings;
+    FieldReader reader(bytes);
+    const std::string& input = reader.input();
+    const LineNumbers lines(input);
+    checkLineFeeds(input, lines, findings);
+    // Once a field has left its line, the findings of the fields after it
+    // are only its consequences; a date the run stops on still counts.
+    std::optional<std::size_t> shift;
+    try {
+        for (std::size_t field = 0; field < loaded.size() * fieldsPerEntry; ++field) {
+            const FieldSpan span = readSpan(reader, kindOf(field));
+            const ChecklistEntry& entry = loaded[field / fieldsPerEntry];
+            const int line = lines.lineAt(span.begin);
+            if (shift) {
+                if (field % fieldsPerEntry == 0)
+                    if (const std::string stop = stopOfDate(entry, today); !stop.empty()) findings.push_back({line, stop, Weight::Stops});
+                continue;
+            }
+            const std::size_t before = findings.size();
+            checkQuotes(input, span, lines, findings);
+            if (const std::size_t rest = sameLineRest(input, span, lines);
+                rest != std::string::npos && findings.size() == before) {
+                const std::string read = kindOf(field) == FieldKind::Number ? withoutPadding(formatNumber(entry.intervalDays).substr(1))
+                                                                            : shown(withoutPadding(span.text));
+                findings.push_back({line, fieldName(field) + " reads " + read + "; the rest of the line, " +
+                                              lineText(input, rest) + ", is read as " + fieldName(field + 1) +
+                                              ", and every field after it moves one on"});
+            }
+            if (findings.size() > before) {
+                shift = findings.size() - 1;
+                continue;
+            }
+            if (kindOf(field) == FieldKind::Number) checkInterval(input, span, entry, line, findings);
+            else checkWidth(span, storedText(entry, field % fieldsPerEntry), line, findings);
+            if (field % fieldsPerEntry == 0) checkDate(entry, field / fieldsPerEntry, today, line, findings);
+        }
+    } catch (const RunError&) {
+        // The loader read these fields; a caller with fewer bytes gets no more findings.
+        return findings;
+    }
+    const std::string_view rest = std::string_view(input).substr(reader.position());
+    if (!trimmed(rest).empty()) {
+        const std::size_t first = reader.position() + rest.find_first_not_of(" \t\r\n");
+        const int firstLine = lines.lineAt(first);
+        const int lastLine = lines.lineAt(input.size() - 1);
+        const std::string which = firstLine == lastLine ? "line " + std::to_string(firstLine)
+                                                        : "lines " + std::to_string(firstLine) + " to " + std::to_string(lastLine);
+        findings.push_back({firstLine, which + ", from " + lineText(input, first) +
+                                           " on, is never read: the next rewrite drops it"});
+        if (shift) findings[*shift].text += " (" + which + " is dropped at the next rewrite)";
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    return findings;
+}
+
+namespace {
+
+std::string countText(float count, const char* one, const char* many) {
+    const long whole = static_cast<long>(count);
+    return std::to_string(whole) + " " + (whole == 1 ? one : many);
+}
+
+// The count pass, for a file whose field count is off: which lines hold
+// more than one field or run into the next.
+void explainCount(std::string_view bytes, std::vector<Finding>& findings) {
+    FieldReader reader(bytes);
+    const std::string& input = reader.input();
+    const LineNumbers lines(input);
+    checkLineFeeds(input, lines, findings);
+    try {
+        do {
+            const FieldSpan span = readSpan(reader, FieldKind::Text);
+            checkQuotes(input, span, lines, findings);
+            if (const std::size_t rest = sameLineRest(input, span, lines); rest != std::string::npos) {
+                const bool quoted = input[span.begin] == '"';
+                const std::size_t lineEnd = input.find_first_of("\r\n", rest);
+                const bool quoteLater = input.substr(rest, lineEnd == std::string::npos ? lineEnd : lineEnd - rest)
+                                            .find('"') != std::string::npos;
+                findings.push_back({lines.lineAt(span.begin),
+                                    !quoted      ? "a comma in a text without quotes; Cadencer reads it as two lines"
+                                    : quoteLater ? "a double quote inside the quotes; Cadencer reads it as two lines"
+                                                 : "text after the closing double quote; Cadencer reads it as another "
+                                                   "line"});
+            }
+        } while (!reader.atEnd());
+    } catch (const RunError&) {
+    }
+}
+
+// A load that stopped with error 62: an empty file, or blanks after the last line.
+Finding endOfInput(std::string_view bytes) {
+    FieldReader reader(bytes);
+    const std::string& input = reader.input();
+    if (input.find_first_not_of(' ') == std::string::npos)
+        return {0, "the file is empty: Cadencer stops with error 62 (input past end of file)", Weight::Stops};
+    std::size_t lastEnd = 0;
+    try {
+        for (;;) {
+            reader.readText();
+            lastEnd = reader.position();
+        }
+    } catch (const RunError&) {
+    }
+    return {LineNumbers(input).lineAt(lastEnd), "only blanks after the last line: Cadencer reads past the end of "
+                                               "the file and stops with error 62 (input past end of file)",
+            Weight::Stops};
+}
+
+// A load that stopped with error 6: the interval that is out of range.
+Finding outOfRange(std::string_view bytes) {
+    FieldReader reader(bytes);
+    const LineNumbers lines(reader.input());
+    for (std::size_t field = 0;; ++field) {
+        const std::size_t before = reader.position();
+        try {
+            readSpan(reader, kindOf(field));
+        } catch (const RunError&) {
+            std::size_t at = before;
+            while (at < reader.input().size() && reader.input()[at] == ' ') ++at;
+            return {lines.lineAt(at), fieldName(field) + " is beyond Cadencer's numbers: it stops with error 6 "
+                                                         "(overflow) while loading",
+                    Weight::Stops};
+        }
+    }
+}
+
+std::string kindName(FileKind kind) { return kind == FileKind::Directory ? "a directory" : "not a regular file"; }
+
+}  // namespace
+
+RunCheck checkAsCadencerRuns(Console& console, FileCalls& calls, const Directory& directory, DayNumber today) {
+    RunCheck check;
+    auto stop = [&](int line, const std::string& text) { check.findings.push_back({line, text, Weight::Stops}); };
+    FileFacts facts;
+    if (const int failure = calls.inspect(directory.handle(), checklistFileName, facts); failure != 0) {
+        stop(0, "cannot be looked at: error " + std::to_string(failure));
+    } else if (facts.kind == FileKind::Missing) {
+        check.missing = true;
+        stop(0, "there is none here: Cadencer shows \"Unable to locate the configuration file\"");
+    } else if (facts.kind != FileKind::Regular) {
+        stop(0, "is " + kindName(facts.kind) + ": Cadencer reads only a regular file, and a run stops at once");
+    }
+    if (!check.findings.empty()) return check;
+
+    float lineCount = 0;
+    float entryCount = 0;
+    // The bytes for naming lines; the verdict is the loader's alone.
+    auto bytesNow = [&]() -> std::string {
+        try {
+            return readWholeFile(calls, directory, checklistFileName).bytes;
+        } catch (const RunError&) {
+            return "";
+        }
+    };
+    std::string bytes;
+    try {
+        const LoadOutcome outcome = loadChecklist(console, calls, directory, check.entries, lineCount, entryCount);
+        bytes = bytesNow();
+        if (outcome == LoadOutcome::NotSixLinesPerEntry) {
+            stop(0, "Cadencer cannot read it: it counts " + countText(lineCount, "line", "lines") +
+                        ", not six for every entry, and shows \"Unable to determine the number of applications\"");
+            explainCount(bytes, check.findings);
+        } else if (outcome == LoadOutcome::TooManyEntries) {
+            stop(0, "Cadencer cannot read it: it counts " + countText(entryCount, "entry", "entries") +
+                        ", more than ten, and shows \"Cadencer Loading Failure\"");
+        } else {
+            check.loaded = true;
+        }
+    } catch (const RunError& error) {
+        check.entries.clear();
+        if (error.number() == accessRefused) stop(0, "Cadencer cannot open it: access refused (error 75)");
+        else if (error.number() == fileLocked) stop(0, "Cadencer cannot open it: another program holds it (error 70)");
+        else if (error.number() == inputPastEnd) check.findings.push_back(endOfInput(bytesNow()));
+        else if (error.number() == overflow) check.findings.push_back(outOfRange(bytesNow()));
+        else stop(0, "Cadencer stops with error " + std::to_string(error.number()) + " while loading it");
+    }
+    if (check.loaded) {
+        for (Finding& finding : findingsOfFields(bytes, check.entries, today)) check.findings.push_back(finding);
+        // The rewrite at the end of every run needs the file and its directory writable.
+        if (facts.readOnly || calls.mayWrite(directory.handle(), checklistFileName) != 0)
+            stop(0, "this user may not write it: every run of Cadencer ends with error 75 and saves no date, so its "
+                    "jobs run again at every start");
+        else if (calls.mayWrite(directory.handle(), ".") != 0)
+            stop(0, "this user may not write its directory: every run of Cadencer ends with error 75 and saves no "
+                    "date, so its jobs run again at every start");
+    }
+    // Lines in order, then what holds for the whole file.
+    std::stable_sort(check.findings.begin(), check.findings.end(), [](const Finding& a, const Finding& b) {
+        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
+    });
+    const auto weighs = [&](Weight weight) {
+        return std::any_of(check.findings.begin(), check.findings.end(), [&](const Finding& f) { return f.weight == weight; });
+    };
+    check.verdict = weighs(Weight::Stops)     ? CheckVerdict::Stops
+                    : weighs(Weight::Warning) ? CheckVerdict::ReadsWithWarnings
+                                              : CheckVerdict::Reads;
+    return check;
+}
+
+}  // namespace cadencer

@@ -1,0 +1,144 @@
+#include "runlog/run_log.h"
+
+#include <cstdio>
+
+#include "text/error_numbers.h"
+#include "text/run_error.h"
+
+namespace cadencer {
+namespace {
+
+// A log far past its bound (grown by hand) is read this far; its records
+// beyond are given up when it is trimmed.
+constexpr std::size_t longestRunLog = 16 * 1024 * 1024;
+
+class OpenLog {
+public:
+    OpenLog(FileCalls& calls, FileHandle file) : calls_(calls), file_(file) {}
+    ~OpenLog() { calls_.close(file_); }
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+
+private:
+    FileCalls& calls_;
+    FileHandle file_;
+};
+
+// The newest whole records of the log that fit in `room` bytes, oldest first.
+std::string newestRecords(std::string_view bytes, std::size_t room) {
+    const std::vector<LogRecord> records = readRecords(bytes);
+    std::size_t kept = 0;
+    std::size_t size = 0;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (size + record->text.size() + 1 > room) break;
+        size += record->text.size() + 1;
+        ++kept;
+    }
+    std::string text;
+    for (std::size_t k = records.size() - kept; k < records.size(); ++k) text += records[k].text + "\n";
+    return text;
+}
+
+std::string reasonOf(int errorNumber) {
+    switch (errorNumber) {
+    case accessRefused: return "access refused";
+    case diskFull: return "the disk is full";
+    case fileLocked: return "it is locked by another program";
+    case deviceIoError: return "it is no regular file, or the disk failed";
+    case fileNotFound:
+    case pathNotFound: return "its directory is gone";
+    default: return "error " + std::to_string(errorNumber);
+    }
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+int appendToRunLog(FileCalls& calls, const Directory& directory, const std::string& record, const FileFacts& like) {
+    FileHandle file = noFile;
+    bool created = false;
+    if (const int number = calls.openForAppending(directory.handle(), runLogFileName, file, created); number != 0)
+        return number;
+    const OpenLog guard(calls, file);
+    if (created) {
+        if (const int number = calls.setPermissions(file, like); number != 0) return number;
+    }
+    try {
+        const FileContent content = readWholeFile(calls, directory, runLogFileName, longestRunLog);
+        if (!content.complete || content.bytes.size() + record.size() > runLogBound) {
+            const std::string kept =
+                content.complete && record.size() < runLogBound
+                    ? newestRecords(content.bytes, runLogBound - record.size())
+                    : std::string();
+            replaceFile(calls, directory, runLogFileName, kept + record);
+            return 0;
+        }
+        // After a record cut short in the middle of a line, the next header
+        // starts a line of its own.
+        const std::string bytes = (content.bytes.empty() || content.bytes.back() == '\n' ? "" : "\n") + record;
+        std::size_t written = 0;
+        if (const int number = calls.write(file, bytes.data(), bytes.size(), written); number != 0) return number;
+        return written == bytes.size() ? 0 : diskFull;
+    } catch (const RunError& error) {
+        return error.number();
+    }
+}
+
+std::vector<LogRecord> readRunLog(FileCalls& calls, const Directory& directory) {
+    FileFacts facts;
+    if (const int number = calls.inspect(directory.handle(), runLogFileName, facts); number != 0)
+        throw RunError(number);
+    if (facts.kind == FileKind::Missing) return {};
+    return readRecords(readWholeFile(calls, directory, runLogFileName, longestRunLog).bytes);
+}
+
+bool RunLog::write(const std::string& record) {
+    FileFacts facts;
+    int number = calls_.inspect(directory_.handle(), runLogFileName, facts);
+    if (number == 0 && facts.kind != FileKind::Missing && facts.kind != FileKind::Regular) {
+        if (!unwritten_) unwritten_ = "it is not a regular file";
+        return false;
+    }
+    if (number == 0) number = appendToRunLog(calls_, directory_, record, like_);
+    if (number != 0 && !unwritten_) unwritten_ = reasonOf(number);
+    return number == 0;
+}
+
+void RunLog::recordJob(const JobRecord& record) {
+    const bool logged = write(jobRecordText(record));
+    if (!record.end.succeeded()) failed_.push_back({record, logged});
+}
+
+void RunLog::recordCycleEnd(const WallClock& when, int entryNumber, const std::string& key) {
+    write(cycleEndText(when, entryNumber, key));
+}
+
+std::vector<std::string> RunLog::endLines() const {
+    std::vector<std::string> lines;
+    for (const Failed& failed : failed_) {
+        const JobRecord& job = failed.job;
+        std::string how;
+        switch (job.end.way) {
+        case CommandEnd::Way::Exited:
+            how = "exited with status " + std::to_string(job.end.number);
+            break;
+        case CommandEnd::Way::Killed:
+            how = "was killed by signal " + std::to_string(job.end.number);
+            break;
+        case CommandEnd::Way::RunEnded:
+            how = job.end.cause == CommandEnd::Cause::TerminalLost ? "was ended when the terminal was lost"
+                  : job.end.cause == CommandEnd::Cause::HangUp    ? "was ended when the run was ended by SIGHUP"
+                                                                  : "was ended when the run was ended by SIGTERM";
+            break;
+        }
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", job.seconds < 0 ? 0.0 : job.seconds);
+        lines.push_back("cadencer: entry " + std::to_string(job.entryNumber) + " " + quoted(job.firstLine) + " " +
+                        how + " after " + seconds + " s" + (failed.logged ? "; see " + runLogFileName : ""));
+    }
+    if (unwritten_) lines.push_back("cadencer: " + runLogFileName + " was not written: " + *unwritten_);
+    return lines;
+}
+
+}  // namespace cadencer

@@ -1,0 +1,238 @@
+#include "terminal/child_emulator.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "terminal/ansi_colors.h"
+#include "terminal/write_all.h"
+
+namespace cadencer {
+namespace {
+
+// libvterm 0.1.4 can overflow its stack on larger writes.
+constexpr std::size_t feedChunk = 4096;
+
+}  // namespace
+
+ChildEmulator::ChildEmulator(int masterFd, const TextEncoding& encoding)
+    : masterFd_(masterFd), charset_(encoding), vterm_(vterm_new(screenRows, screenColumns)) {
+    // Output in an 8-bit character set is decoded before the emulator
+    // reads it, so the emulator always reads UTF-8.
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, &ChildEmulator::reply, this);
+    state_ = vterm_obtain_state(vterm_);
+    static const VTermStateCallbacks callbacks = [] {
+        VTermStateCallbacks c{};
+        c.putglyph = &ChildEmulator::putGlyph;
+        c.scrollrect = &ChildEmulator::scrollRect;
+        c.moverect = &ChildEmulator::moveRect;
+        c.erase = &ChildEmulator::erase;
+        c.initpen = &ChildEmulator::initPen;
+        c.setpenattr = &ChildEmulator::setPenAttribute;
+        c.settermprop = &ChildEmulator::setTermProperty;
+        return c;
+    }();
+    vterm_state_set_callbacks(state_, &callbacks, this);
+    vterm_state_reset(state_, 1);
+    for (int index = 0; index < 16; ++index) {
+        vterm_color_indexed(&palette_[static_cast<std::size_t>(index)], static_cast<uint8_t>(index));
+        vterm_state_convert_color_to_rgb(state_, &palette_[static_cast<std::size_t>(index)]);
+    }
+}
+
+ChildEmulator::~ChildEmulator() { vterm_free(vterm_); }
+
+void ChildEmulator::load(const Screen& model) {
+    top_ = 0;
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) at(row - 1, column - 1) = model.cell(row, column);
+    const int column = std::min(model.cursorColumn(), screenColumns);
+    const std::string place = "\x1b[" + std::to_string(model.cursorRow()) + ";" + std::to_string(column) + "H";
+    vterm_input_write(vterm_, place.data(), place.size());
+}
+
+void ChildEmulator::copyInto(Screen& model) {
+    flush();
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell& cell = at(row - 1, column - 1);
+            if (!(model.cell(row, column) == cell)) model.setCell(row, column, cell);
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    model.moveCursor(cursor.row + 1, cursor.col + 1);
+}
+
+void ChildEmulator::relayKeys(std::string_view bytes) {
+    flush();
+    while (!bytes.empty()) {
+        if (bytes.size() >= 3 && bytes[0] == '\x1b' && (bytes[1] == '[' || bytes[1] == 'O')) {
+            if (const auto key = cursorKeyOf(bytes[2])) {
+                vterm_keyboard_key(vterm_, *key, VTERM_MOD_NONE);
+                bytes.remove_prefix(3);
+                continue;
+            }
+        }
+        const std::size_t next = std::min(bytes.find('\x1b', 1), bytes.size());
+        writeAll(masterFd_, bytes.substr(0, next));
+        bytes.remove_prefix(next);
+    }
+}
+
+void ChildEmulator::feedEmulator(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t length = std::min(bytes.size(), feedChunk);
+        vterm_input_write(vterm_, bytes.data(), length);
+        bytes.remove_prefix(length);
+    }
+}
+
+void ChildEmulator::splitWide(std::array<Cell, screenColumns>& cells, std::size_t first, std::size_t last) {
+    if (first > 0 && cells[first].isRightHalf()) cells[first - 1] = blankIn(cells[first - 1]);
+    if (last + 1 < cells.size() && cells[last + 1].isRightHalf()) cells[last + 1] = blankIn(cells[last + 1]);
+}
+
+int ChildEmulator::putGlyph(VTermGlyphInfo* info, VTermPos position, void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    auto& cells = self->rowAt(position.row);
+    const auto column = static_cast<std::size_t>(position.col);
+    const bool wide = info->width == 2 && column + 1 < cells.size();
+    splitWide(cells, column, wide ? column + 1 : column);
+    Cell& cell = cells[column];
+    cell.glyph = info->chars[0] == 0 ? U' ' : static_cast<char32_t>(info->chars[0]);
+    cell.foreground = self->penForeground_;
+    cell.background = self->penBackground_;
+    cell.underline = self->underline_;
+    cell.marks = {};
+    for (std::size_t k = 0; k < cell.marks.size() && info->chars[k + 1] != 0; ++k)
+        cell.marks[k] = static_cast<char32_t>(info->chars[k + 1]);
+    if (wide) cells[column + 1] = Cell{rightHalf, cell.foreground, cell.background, cell.underline};
+    return 1;
+}
+
+int ChildEmulator::scrollRect(VTermRect rect, int downward, int rightward, void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    const bool wholeScreen = rect.start_row == 0 && rect.end_row == screenRows && rect.start_col == 0 &&
+                             rect.end_col == screenColumns;
+    if (!wholeScreen || rightward != 0 || downward == 0 || std::abs(downward) >= screenRows) return 0;
+    self->top_ = (self->top_ + downward + screenRows) % screenRows;
+    const VTermRect vacated = downward > 0 ? VTermRect{screenRows - downward, screenRows, 0, screenColumns}
+                                           : VTermRect{0, -downward, 0, screenColumns};
+    erase(vacated, 0, user);
+    return 1;
+}
+
+int ChildEmulator::moveRect(VTermRect destination, VTermRect source, void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    const int height = source.end_row - source.start_row;
+    const int width = source.end_col - source.start_col;
+    const bool upward = destination.start_row <= source.start_row;
+    for (int k = 0; k < height; ++k) {
+        const int offset = upward ? k : height - 1 - k;
+        auto& from = self->rowAt(source.start_row + offset);
+        auto& to = self->rowAt(destination.start_row + offset);
+        const auto first = from.begin() + source.start_col;
+        if (&from != &to || destination.start_col <= source.start_col)
+            std::copy(first, first + width, to.begin() + destination.start_col);
+        else
+            std::copy_backward(first, first + width, to.begin() + destination.start_col + width);
+    }
+    return 1;
+}
+
+int ChildEmulator::erase(VTermRect rect, int, void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    const Cell blank{U' ', self->eraseForeground_, self->eraseBackground_};
+    for (int row = rect.start_row; row < rect.end_row; ++row) {
+        auto& cells = self->rowAt(row);
+        std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
+    }
+    return 1;
+}
+
+int ChildEmulator::setTermProperty(VTermProp property, VTermValue* value, void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    if (property != VTERM_PROP_ALTSCREEN || (value->boolean != 0) == self->onAlternateScreen_) return 1;
+    self->onAlternateScreen_ = value->boolean != 0;
+    if (self->onAlternateScreen_) {
+        if (!self->savedRows_) self->savedRows_ = std::make_unique<Rows>();
+        for (int row = 0; row < screenRows; ++row) (*self->savedRows_)[static_cast<std::size_t>(row)] = self->rowAt(row);
+        for (auto& cells : self->rows_) cells.fill(Cell{});
+    } else {
+        self->rows_ = *self->savedRows_;
+    }
+    self->top_ = 0;
+    return 1;
+}
+
+int ChildEmulator::initPen(void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    self->foreground_ = 7;
+    self->background_ = 0;
+    self->reverse_ = self->blink_ = self->bold_ = self->underline_ = false;
+    self->updatePen();
+    return 1;
+}
+
+int ChildEmulator::setPenAttribute(VTermAttr attribute, VTermValue* value, void* user) {
+    auto* self = static_cast<ChildEmulator*>(user);
+    switch (attribute) {
+    case VTERM_ATTR_FOREGROUND: self->foreground_ = self->nearest(value->color, 7); break;
+    case VTERM_ATTR_BACKGROUND: self->background_ = self->nearest(value->color, 0); break;
+    case VTERM_ATTR_REVERSE: self->reverse_ = value->boolean != 0; break;
+    case VTERM_ATTR_BLINK: self->blink_ = value->boolean != 0; break;
+    case VTERM_ATTR_BOLD: self->bold_ = value->boolean != 0; break;
+    case VTERM_ATTR_UNDERLINE: self->underline_ = value->number != 0; break;
+    default: return 1;
+    }
+    self->updatePen();
+    return 1;
+}
+
+void ChildEmulator::updatePen() {
+    const int foreground = bold_ && foreground_ < 8 ? foreground_ + 8 : foreground_;
+    eraseForeground_ = foreground_;
+    eraseBackground_ = background_;
+    penForeground_ = reverse_ ? background_ : foreground;
+    penBackground_ = reverse_ ? foreground : background_;
+    if (blink_) penForeground_ += 16;
+}
+
+std::optional<VTermKey> ChildEmulator::cursorKeyOf(char final) {
+    switch (final) {
+    case 'A': return VTERM_KEY_UP;
+    case 'B': return VTERM_KEY_DOWN;
+    case 'C': return VTERM_KEY_RIGHT;
+    case 'D': return VTERM_KEY_LEFT;
+    case 'H': return VTERM_KEY_HOME;
+    case 'F': return VTERM_KEY_END;
+    default: return std::nullopt;
+    }
+}
+
+void ChildEmulator::reply(const char* bytes, std::size_t length, void* user) {
+    writeAll(static_cast<ChildEmulator*>(user)->masterFd_, std::string_view(bytes, length));
+}
+
+int ChildEmulator::nearest(VTermColor colour, int fallback) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) return swapPcAndAnsiColor(colour.indexed.idx);
+    vterm_state_convert_color_to_rgb(state_, &colour);
+    int best = fallback;
+    long bestDistance = -1;
+    for (int index = 0; index < 16; ++index) {
+        const VTermColor& entry = palette_[static_cast<std::size_t>(index)];
+        const long red = colour.rgb.red - entry.rgb.red;
+        const long green = colour.rgb.green - entry.rgb.green;
+        const long blue = colour.rgb.blue - entry.rgb.blue;
+        const long distance = red * red + green * green + blue * blue;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return swapPcAndAnsiColor(best);
+}
+
+}  // namespace cadencer

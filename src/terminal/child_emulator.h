@@ -1,0 +1,127 @@
+// The emulator of a command's terminal: libvterm's state layer parses the command's output into cells of its own.
+#pragma once
+
+#include <vterm.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/glyphs.h"
+#include "console/screen.h"
+#include "terminal/held_output.h"
+#include "terminal/terminal_charset.h"
+
+namespace cadencer {
+
+// The emulator of the child's terminal, holding the screen model while the
+// child runs. libvterm's state layer parses the output; the cells are kept
+// here, as model cells, in rows that scroll by turning a ring rather than
+// by moving every cell of the screen for each new line.
+class ChildEmulator {
+public:
+    ChildEmulator(int masterFd, const TextEncoding& encoding);
+    ~ChildEmulator();
+    ChildEmulator(const ChildEmulator&) = delete;
+    ChildEmulator& operator=(const ChildEmulator&) = delete;
+
+    // Plain text that only scrolls past is held back and, where it cannot
+    // show, not parsed at all: see HeldOutput.
+    void feed(std::string_view output) {
+        std::string_view bytes = output;
+        if (!charset_.encoding().readsUtf8()) {
+            decoded_.clear();
+            charset_.decodeOutput(output, decoded_);
+            bytes = decoded_;
+        }
+        if (held_.add(bytes)) flush();
+    }
+
+    // The model's cells as they are, and its cursor.
+    void load(const Screen& model);
+
+    void copyInto(Screen& model);
+
+    // Relays typed bytes to the child. Cursor keys are sent again through
+    // the emulator, so that they follow the cursor-key mode the child set
+    // (ESC O A rather than ESC [ A for an editor that asked for it).
+    void relayKeys(std::string_view bytes);
+
+private:
+    void flush() {
+        if (!held_.empty()) held_.release([this](std::string_view bytes) { feedEmulator(bytes); });
+    }
+
+    void feedEmulator(std::string_view bytes);
+
+    // Rows and columns from 0; row 0 is the top of the screen.
+    std::array<Cell, screenColumns>& rowAt(int row) {
+        const int index = top_ + row;
+        return rows_[static_cast<std::size_t>(index < screenRows ? index : index - screenRows)];
+    }
+    Cell& at(int row, int column) { return rowAt(row)[static_cast<std::size_t>(column)]; }
+
+    // Blanks what would be left of a wide character that a glyph covering
+    // the columns first to last is about to cover one half of.
+    static void splitWide(std::array<Cell, screenColumns>& cells, std::size_t first, std::size_t last);
+    static Cell blankIn(const Cell& cell) { return Cell{U' ', cell.foreground, cell.background}; }
+
+    static int putGlyph(VTermGlyphInfo* info, VTermPos position, void* user);
+
+    // Whole lines of the whole screen turn the ring; anything else is left
+    // to libvterm, which moves and erases through the two calls below.
+    static int scrollRect(VTermRect rect, int downward, int rightward, void* user);
+
+    static int moveRect(VTermRect destination, VTermRect source, void* user);
+
+    // Erased cells take the pen's colours, without its reverse or blink.
+    static int erase(VTermRect rect, int, void* user);
+
+    // A full-screen program (an editor, a pager) gives back the screen it
+    // found: its own starts blank, and the one before comes back after it.
+    static int setTermProperty(VTermProp property, VTermValue* value, void* user);
+
+    static int initPen(void* user);
+
+    static int setPenAttribute(VTermAttr attribute, VTermValue* value, void* user);
+
+    // Bold is the bright form of the foreground, as the PC's text mode showed it.
+    void updatePen();
+
+    static std::optional<VTermKey> cursorKeyOf(char final);
+
+    static void reply(const char* bytes, std::size_t length, void* user);
+
+    // One of the 16 colours, as a PC colour number: indexed ones directly,
+    // defaults as given, others the nearest by their RGB values.
+    int nearest(VTermColor colour, int fallback);
+
+    int masterFd_;
+    TerminalCharset charset_;
+    std::string decoded_;  // output in an 8-bit set, as UTF-8
+    HeldOutput held_;       // output not yet given to libvterm
+    VTerm* vterm_;
+    VTermState* state_ = nullptr;
+    std::array<VTermColor, 16> palette_{};
+    using Rows = std::array<std::array<Cell, screenColumns>, screenRows>;
+    Rows rows_{};
+    int top_ = 0;  // the ring's index of the screen's top row
+    bool onAlternateScreen_ = false;
+    std::unique_ptr<Rows> savedRows_;  // the screen under the alternate one, made when first needed
+    // The pen as PC colours: as set, and as written (bold, reverse and blink applied).
+    int foreground_ = 7;
+    int background_ = 0;
+    bool reverse_ = false;
+    bool blink_ = false;
+    bool bold_ = false;
+    bool underline_ = false;
+    int penForeground_ = 7;
+    int penBackground_ = 0;
+    int eraseForeground_ = 7;
+    int eraseBackground_ = 0;
+};
+
+}  // namespace cadencer

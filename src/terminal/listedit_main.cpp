@@ -1,0 +1,68 @@
+// listedit's entry point on a Linux terminal: what the program needs of the
+// system, then the program.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/file_calls.h"
+#include "listedit/editor.h"
+#include "listedit/program.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_charset.h"
+#include "terminal/terminal_host.h"
+#include "text/date_text.h"
+
+#ifndef CADENCER_VERSION
+#define CADENCER_VERSION "unknown"
+#endif
+
+namespace {
+
+// Today's day number from the local date, as Cadencer's system date gives it.
+cadencer::DayNumber localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return cadencer::dayNumberOf(cadencer::dateText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900));
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const cadencer::ListeditPlatform platform{
+        .version = CADENCER_VERSION,
+        .screenName = "terminal",
+        .files = cadencer::systemFileCalls(),
+        .today = localToday,
+        .enterDirectory = [](const std::string& directory) -> std::optional<std::string> {
+            if (::chdir(directory.c_str()) == 0) return std::nullopt;
+            return std::string(std::strerror(errno));
+        },
+        .hasScreen =
+            [] {
+                return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                       cadencer::terminalCapabilities().addressesCursor;
+            },
+        .runEditor =
+            [] {
+                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed);
+                return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
+            },
+        .characterSet = cadencer::localeEncoding().characterSet(),
+    };
+    return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);
+}

@@ -1,0 +1,43 @@
+// Cadencer's entry point on a Linux terminal: what the program needs of the
+// system, then the program.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/program.h"
+#include "driver/run.h"
+#include "files/file_calls.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_host.h"
+
+#ifndef CADENCER_VERSION
+#define CADENCER_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+    const cadencer::CadencerPlatform platform{
+        .version = CADENCER_VERSION,
+        .screenName = "terminal",
+        .keysHelp = "Ctrl+C is Break, Ctrl+S is Pause, Ctrl+P turns echo to the printer on or off.",
+        .formatHelp = "See cadencer(1) for the checklist format.",
+        .hasScreen =
+            [] {
+                return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                       cadencer::terminalCapabilities().addressesCursor;
+            },
+        // TERM=dumb, or an entry without cursor addressing, is no screen either.
+        .screenNote =
+            []() -> std::string {
+                if (cadencer::terminalCapabilities().addressesCursor) return "";
+                const char* term = std::getenv("TERM");
+                return std::string("; TERM=") + (term != nullptr ? term : "") + " cannot place the cursor";
+            },
+        .run =
+            [] {
+                cadencer::TerminalHost host;
+                return cadencer::runCadencer(host, cadencer::systemFileCalls());
+            },
+    };
+    return cadencer::runCadencerProgram(argc, argv, platform);
+}

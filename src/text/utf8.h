@@ -1,0 +1,20 @@
+// UTF-8 sequences: where a valid one starts and ends, and writing one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cadencer {
+
+// The length of the valid UTF-8 sequence at `at` (1 for an ASCII byte), or
+// 0 where none starts: a stray byte, a cut sequence, an overlong form, a
+// surrogate, a value past U+10FFFF. `character` gets the value when valid.
+std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& character);
+
+// Whether every byte of the text belongs to a valid sequence.
+bool isValidUtf8(std::string_view bytes);
+
+void appendUtf8(std::string& out, char32_t character);
+
+}  // namespace cadencer
