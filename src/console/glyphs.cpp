@@ -52,4 +52,15 @@ std::u32string decodeText(std::string_view bytes, const TextEncoding& encoding) 
 
 std::u32string decodeText(std::string_view bytes) { return decodeText(bytes, TextEncoding{}); }
 
+std::string utf8AsShown(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    for (char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) out += byte;
+        else appendUtf8(out, cp437Glyph(code));
+    }
+    return out;
+}
+
 }  // namespace cadencer

@@ -44,4 +44,9 @@ std::u32string decodeText(std::string_view bytes);  // on a UTF-8 terminal
 // The code page 437 glyph of one byte.
 char32_t cp437Glyph(unsigned char byte);
 
+// A text as UTF-8 that shows what a UTF-8 terminal's screen shows of it:
+// valid UTF-8 as it is, any other text with each byte past ASCII as its
+// code page 437 glyph. Bytes below 128 stay as they are.
+std::string utf8AsShown(std::string_view bytes);
+
 }  // namespace cadencer

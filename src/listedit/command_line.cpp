@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "checklist/checklist_file.h"
+#include "console/glyphs.h"
 #include "listedit/entry_columns.h"
 #include "listedit/entry_records.h"
 #include "listedit/file_check.h"
@@ -144,8 +145,8 @@ PlainOutput checkEntries(const RunCheck& check, const std::string* bytes, DayNum
     const std::vector<Finding> findings = reportedFindings(check, bytes, today, set);
     std::string out;
     for (const Finding& finding : findings)
-        out += checklistFileName + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": " + finding.text +
-               "\n";
+        out += checklistFileName + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": " +
+               (set == CharacterSet::Utf8 ? utf8AsShown(finding.text) : finding.text) + "\n";
     const std::size_t warnings = static_cast<std::size_t>(std::count_if(
         check.findings.begin(), check.findings.end(), [](const Finding& f) { return f.weight == Weight::Warning; }));
     if (check.verdict == CheckVerdict::Reads)

@@ -48,6 +48,10 @@ struct Editor {
     Origins origins;  // of each entry in `base`
     std::vector<Problem> problems;  // what loading found, until the next save
     std::optional<std::string> onDisk;
+    // Asked before the first save of a file whose problems a save makes
+    // permanent (a text a shifted field drops, a value listedit made up);
+    // empty where there is nothing to ask.
+    std::string saveQuestion;
     std::size_t selected = 0;
     bool changed = false;
     std::string message;
@@ -146,7 +150,9 @@ std::vector<Problem> problemsOf(const std::vector<Finding>& findings) {
     return problems;
 }
 
-void takeFile(Editor& editor, Checklist entries, std::vector<Problem> problems, std::optional<std::string> bytes) {
+void takeFile(Editor& editor, Checklist entries, std::vector<Problem> problems, std::optional<std::string> bytes,
+              std::string saveQuestion = "") {
+    editor.saveQuestion = std::move(saveQuestion);
     editor.entries = std::move(entries);
     editor.base = editor.entries;
     editor.origins = originsOf(editor.entries);
@@ -253,6 +259,13 @@ bool save(Editor& editor) {
             editor.message = "Not saved: Cadencer stops on the last-run date of " + entryName(k) + "; change it first.";
             return false;
         }
+    if (!editor.saveQuestion.empty()) {
+        if (!askYes(editor, editor.saveQuestion)) {
+            editor.message = "Not saved; your changes are kept.";
+            return false;
+        }
+        editor.saveQuestion.clear();
+    }
     std::string merged;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const SaveResult result = saveEdits(editor.console, editor.calls, editor.here, editor.entries, editor.onDisk);
@@ -266,6 +279,9 @@ bool save(Editor& editor) {
             editor.message = "Saved " + std::to_string(editor.entries.size()) +
                              (editor.entries.size() == 1 ? " entry" : " entries") +
                              (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
+            // Which entries came from where is left out where the line cannot hold it.
+            if (editor.message.size() > static_cast<std::size_t>(screenColumns))
+                editor.message = "Saved " + std::to_string(editor.entries.size()) + " entries; merged the changes on disk.";
             return true;
         case SaveOutcome::CadencerRuns:
             editor.message = "Cadencer is running in this directory: not saved, changes kept. F2 again later.";
@@ -557,14 +573,18 @@ int edit(Editor& editor) {
         // What --check says of the file is what the list shows under the entries.
         const RunCheck check = checkAsCadencerRuns(editor.console, editor.calls, editor.here, editor.today);
         if (check.loaded) {
-            takeFile(editor, check.entries, problemsOf(check.findings), std::move(bytes));
+            takeFile(editor, check.entries, problemsOf(check.findings), std::move(bytes),
+                     check.verdict == CheckVerdict::ReadsWithWarnings
+                         ? "Saving keeps what Cadencer reads, warnings and all. Save (y/n)?"
+                         : "");
         } else {
             const FileReport report = checkChecklist(*bytes, editor.today, editor.console.characterSet());
             if (report.readability == Readability::Unreadable)
                 return refuseFile(editor, "Cadencer cannot read it, and listedit cannot make sense of it:",
                                   report.problems);
             std::vector<Problem> found = problemsOf(reportedFindings(check, &*bytes, editor.today, editor.console.characterSet()));
-            takeFile(editor, report.entries, std::move(found), std::move(bytes));
+            takeFile(editor, report.entries, std::move(found), std::move(bytes),
+                     "Cadencer cannot read the file; save what listedit made of it (y/n)?");
         }
     }
     editor.runLog = runLogRecords(editor.calls, editor.here);

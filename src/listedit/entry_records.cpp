@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/glyphs.h"
+
 #include "listedit/due_dates.h"
 #include "listedit/entry_columns.h"
 #include "listedit/run_results.h"
@@ -23,10 +25,11 @@ std::string tsvText(const std::string& text) {
     return out;
 }
 
-// A JSON string; bytes above 127 pass as they are, as in the file.
+// A JSON string, which is always UTF-8: a text that is not UTF-8 gives
+// the glyphs the screen shows for it.
 std::string jsonText(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : utf8AsShown(text)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

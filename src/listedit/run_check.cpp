@@ -172,10 +172,13 @@ void checkDate(const ChecklistEntry& entry, std::size_t index, DayNumber today, 
         return;
     }
     if (!refusalOfLastRun(entry.lastRun).empty()) {
+        // A date Cadencer still reads as a day runs as meant; one it reads as
+        // no day at all silently keeps the entry from ever running.
+        const bool never = last == 0 && !isDue(entry, today, values);
         findings.push_back({line, name + ": \"" + date + "\" is not a date of the form mm-dd-yyyy; Cadencer takes it "
                                                             "for day " + std::to_string(static_cast<long>(last)) +
                                       " of its calendar (next due: " + nextDueText(entry, today) + ")",
-                            Weight::Note});
+                            never ? Weight::Warning : Weight::Note});
         return;
     }
     if (last > today)

@@ -8,6 +8,7 @@
 #include "support/checklist_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
+#include "text/utf8.h"
 
 namespace cadencer {
 namespace {
@@ -182,6 +183,24 @@ TEST(ListeditCommandLine, ListGivesRowsForScriptsWithTheFullTexts) {
               "\"last_run\": \"03-01-1994\", \"last_result\": \"exit 1\", \"interval\": \"30\", "
               "\"next_due\": \"03-31-1994\", \"due_in\": \"in 16 days\", \"first_line\": \"" + std::string(60, 'm') +
                   "!\", \"second_line\": \"\", \"third_line\": \"\", \"command\": \"du -s\"}\n]\n");
+}
+
+// A Latin-1 text on a UTF-8 system: JSON, which is UTF-8 by definition, and
+// the check's report on a UTF-8 terminal give the glyphs the screens show;
+// on an 8-bit terminal the report keeps the file's bytes.
+TEST(ListeditCommandLine, ATextThatIsNotUtf8ShowsAsItsGlyphsInJsonAndTheReport) {
+    const std::string file = entryLines("03-08-1994", " 7 ", "caf\xe9", "true");
+    const std::string json = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Json).out;
+    EXPECT_NE(json.find("\"first_line\": \"caf\xce\x98\""), std::string::npos) << json;
+    EXPECT_TRUE(isValidUtf8(json));
+
+    TempDirectory directory;
+    const std::string shifted = "03-08-1994\r\n7 caf\xe9\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"true\"\r\n";
+    const std::string onUtf8 = checkEntries(checkOf(&shifted), &shifted, today, CharacterSet::Utf8).out;
+    EXPECT_NE(onUtf8.find("the rest of the line, \"caf\xce\x98\""), std::string::npos) << onUtf8;
+    EXPECT_TRUE(isValidUtf8(onUtf8));
+    const std::string onLatin1 = checkEntries(checkOf(&shifted), &shifted, today, CharacterSet::SingleByte).out;
+    EXPECT_NE(onLatin1.find("the rest of the line, \"caf\xe9\""), std::string::npos) << onLatin1;
 }
 
 TEST(ListeditCommandLine, DueSaysWhatTheNextStartRunsOrWhyItStops) {

@@ -547,7 +547,7 @@ TEST(Editor, AFileCadencerCannotReadOpensWithWhatWasFoundAndIsSavedInItsForm) {
     for (auto at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at)) lineFeeds.erase(at, 1);
     writeFile("cadencer.cfg", lineFeeds);
     EditorRun editor;
-    const std::size_t saving = editor.keys({f2});
+    const std::size_t saving = editor.keys({f2, "y"});
     editor.keys({esc});
     EXPECT_EQ(editor.run(), 0);
     const Screen& opened = editor.before(saving);
@@ -557,9 +557,32 @@ TEST(Editor, AFileCadencerCannotReadOpensWithWhatWasFoundAndIsSavedInItsForm) {
               row80("line 1: this line and 12 more end in LF alone, not CR LF: Cadencer reads on past"));
     EXPECT_EQ(opened.rowText(19), row80("  it into the next line"));
     EXPECT_EQ(opened.rowText(20), row80("line 13: a blank line at the end"));
-    EXPECT_EQ(editor.before(saving + 1).rowText(18), row80("")) << "saved: nothing is wrong any more";
+    EXPECT_EQ(editor.before(saving + 1).rowText(24),
+              row80("Cadencer cannot read the file; save what listedit made of it (y/n)?"));
+    EXPECT_EQ(editor.before(saving + 2).rowText(18), row80("")) << "saved: nothing is wrong any more";
     EXPECT_EQ(readFile("cadencer.cfg"), weekly + monthly);
     EXPECT_EQ(cadencerEntries().size(), 2u);
+}
+
+// A text after the interval on its line shifts every field after it, and a
+// save would make that loss permanent, as a run of Cadencer would: F2 asks
+// first, and n leaves the file as it is. Once saved, the question is not
+// asked again.
+TEST(Editor, SavingAFileWithWarningsAsksFirst) {
+    TempDirectory directory;
+    const std::string shifted = "03-08-1994\r\n7 days\r\n\"Disk\"\r\n\"\"\r\n\"\"\r\n\"df -h > df.txt\"\r\n";
+    writeFile("cadencer.cfg", shifted);
+    EditorRun editor;
+    const std::size_t refused = editor.keys({f2, "n"});
+    const std::size_t saved = editor.keys({f2, "y", f2});
+    editor.keys({esc});
+    EXPECT_EQ(editor.run(), 0);
+    EXPECT_EQ(editor.before(refused + 1).rowText(24),
+              row80("Saving keeps what Cadencer reads, warnings and all. Save (y/n)?"));
+    EXPECT_EQ(editor.before(saved).rowText(24), row80("Not saved; your changes are kept."));
+    EXPECT_EQ(editor.before(saved + 2).rowText(24), row80("Saved 1 entry to cadencer.cfg."));
+    EXPECT_EQ(editor.before(saved + 3).rowText(24), row80("Saved 1 entry to cadencer.cfg.")) << "asked once";
+    EXPECT_EQ(readFile("cadencer.cfg").find("df -h > df.txt"), std::string::npos);
 }
 
 TEST(Editor, AFileThatMakesNoSenseIsLeftAsItIsWithTheReason) {
