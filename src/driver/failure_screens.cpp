@@ -17,8 +17,12 @@ struct BoxLine {
     std::size_t after;
 };
 
-// A solid black-on-grey box whose top-left corner is row 8, column 9.
+// A solid black-on-grey box whose top-left corner is row 8, column 9. The
+// screen is gone once the terminal has its own screen back, so the box's
+// message (its third line) is said on standard error after the end, unless
+// a line there already names the cause.
 [[noreturn]] void showBox(Console& console, std::initializer_list<BoxLine> lines) {
+    if (!console.reportedAfterEnd() && lines.size() > 2) console.reportAfterEnd("cadencer: " + std::string(lines.begin()[2].text));
     console.clearScreen();
     int row = 8;
     for (const BoxLine& line : lines) {

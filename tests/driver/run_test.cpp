@@ -403,9 +403,12 @@ TEST_F(Run, AChecklistLongerThanAnyCanBeShowsTheLoadingFailureAndStandardErrorSa
                                        ": it is longer than any checklist can be (over 1024 KiB)"});
 }
 
-TEST_F(Run, AMissingChecklistNeedsNoMoreWordsThanTheScreen) {
+// The screen goes with the alternate screen at the end: standard error keeps
+// its message, and only that, where no cause was named before it.
+TEST_F(Run, AMissingChecklistIsNamedOnStandardErrorAfterTheEnd) {
     run();
-    EXPECT_EQ(host.reportedAfterEnd, std::vector<std::string>{});
+    EXPECT_EQ(host.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: Unable to locate the configuration file: cadencer.cfg."});
 }
 
 

@@ -132,8 +132,11 @@ TEST(TerminalRun, ShowsTheWelcomeScreenAndGivesTheTerminalBack) {
     EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
     EXPECT_EQ(program.terminal().beforeLastClear().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
     EXPECT_TRUE(program.terminal().cursorVisible());
-    // Leaving the alternate screen puts the cursor back where it stood before the run.
-    EXPECT_EQ(program.terminal().cursorRow(), 1);
+    // Leaving the alternate screen puts the cursor back where it stood before
+    // the run, and the screen's message stays in view on standard error.
+    EXPECT_EQ(program.terminal().rowText(1), row80("cadencer: Unable to locate the configuration file: cadencer.cfg."));
+    EXPECT_EQ(program.terminal().rowText(2), row80(""));
+    EXPECT_EQ(program.terminal().cursorRow(), 2);
     EXPECT_EQ(program.terminal().cursorColumn(), 1);
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
@@ -237,8 +240,9 @@ TEST(TerminalRun, ATerminalTypeWithoutAnEntryGetsPlainSequencesAndACleanEnd) {
     ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
     EXPECT_EQ(program.terminal().colorsAt(1, 1), (std::pair{0, 7}));
     EXPECT_EQ(program.waitForExit(15s), 0);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(program.terminal().rowText(row), row80("")) << row;
-    EXPECT_EQ(program.terminal().cursorRow(), 1);
+    EXPECT_EQ(program.terminal().rowText(1), row80("cadencer: Unable to locate the configuration file: cadencer.cfg."));
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(program.terminal().rowText(row), row80("")) << row;
+    EXPECT_EQ(program.terminal().cursorRow(), 2);
     EXPECT_TRUE(program.terminal().cursorVisible());
 }
 
