@@ -1,7 +1,6 @@
 #include "listedit/program.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "console/console.h"
 #include "files/file_calls.h"
@@ -16,18 +15,6 @@
 
 namespace cadencer {
 namespace {
-
-// The command that makes a directory given on the command line, with its
-// parents, as the user would type it.
-std::string makeDirectoryCommand(const std::string& directory) {
-#ifdef _WIN32
-    return "mkdir \"" + directory + "\"";
-#else
-    std::string quoted = "'";
-    for (char c : directory) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return "mkdir -p " + quoted + "'";
-#endif
-}
 
 int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber today, CharacterSet set) {
     std::optional<std::string> bytes;
@@ -46,7 +33,7 @@ int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber 
             // The check has said what stands there; only --list needs the bytes.
             if (mode == ListeditMode::List) throw;
         }
-        if (mode == ListeditMode::List) runLog = runLogRecords(systemFileCalls(), here);
+        if (mode == ListeditMode::List) runLog = runLogRecords(calls, here);
     } catch (const RunError& error) {
         std::fprintf(stderr, "listedit: cadencer.cfg cannot be read (error %d)\n", error.number());
         return 1;
@@ -101,15 +88,14 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
         break;
     }
     if (!arguments.directory.empty()) {
-        if (const auto reason = platform.enterDirectory(arguments.directory)) {
-            std::error_code error;
-            if (!std::filesystem::exists(arguments.directory, error) && !error) {
+        if (const auto refusal = platform.enterDirectory(arguments.directory)) {
+            if (refusal->missing) {
                 std::fprintf(stderr, "listedit: there is no directory '%s'; make it with: %s\n",
-                             arguments.directory.c_str(), makeDirectoryCommand(arguments.directory).c_str());
+                             arguments.directory.c_str(), platform.makeDirectoryCommand(arguments.directory).c_str());
                 return 2;
             }
             std::fprintf(stderr, "listedit: cannot use the directory '%s'%s%s\n", arguments.directory.c_str(),
-                         reason->empty() ? "" : ": ", reason->c_str());
+                         refusal->reason.empty() ? "" : ": ", refusal->reason.c_str());
             return 2;
         }
     }

@@ -15,6 +15,12 @@ namespace cadencer {
 
 class FileCalls;
 
+// Why a directory named on the command line could not be made current.
+struct DirectoryRefusal {
+    bool missing = false;  // there is no such directory
+    std::string reason;    // the system's words; may be empty
+};
+
 // What listedit needs of the system it runs on.
 struct ListeditPlatform {
     const char* version;
@@ -24,8 +30,10 @@ struct ListeditPlatform {
     FileCalls& files;
     // Today's day number from the local date; the plain modes have no console to ask.
     std::function<DayNumber()> today;
-    // Makes the directory current; none when it did, else the reason (which may be empty).
-    std::function<std::optional<std::string>(const std::string&)> enterDirectory;
+    // Makes the directory current; none when it did, else why not.
+    std::function<std::optional<DirectoryRefusal>(const std::string&)> enterDirectory;
+    // The command that makes a directory with its parents, as the user would type it.
+    std::function<std::string(const std::string&)> makeDirectoryCommand;
     // Whether standard input and output are the screen the editor needs.
     std::function<bool()> hasScreen;
     // Runs the editor on this system's host in the current directory.

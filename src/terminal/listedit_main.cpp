@@ -48,10 +48,16 @@ int main(int argc, char** argv) {
         .screenName = "terminal",
         .files = cadencer::systemFileCalls(),
         .today = localToday,
-        .enterDirectory = [](const std::string& directory) -> std::optional<std::string> {
+        .enterDirectory = [](const std::string& directory) -> std::optional<cadencer::DirectoryRefusal> {
             if (::chdir(directory.c_str()) == 0) return std::nullopt;
-            return std::string(std::strerror(errno));
+            return cadencer::DirectoryRefusal{errno == ENOENT, std::strerror(errno)};
         },
+        .makeDirectoryCommand =
+            [](const std::string& directory) {
+                std::string quoted = "'";
+                for (char c : directory) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+                return "mkdir -p " + quoted + "'";
+            },
         .hasScreen =
             [] {
                 return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&

@@ -35,10 +35,12 @@ int main(int argc, char** argv) {
         .screenName = "console",
         .files = cadencer::systemFileCalls(),
         .today = localToday,
-        .enterDirectory = [](const std::string& directory) -> std::optional<std::string> {
+        .enterDirectory = [](const std::string& directory) -> std::optional<cadencer::DirectoryRefusal> {
             if (SetCurrentDirectoryW(cadencer::wideOf(directory).c_str())) return std::nullopt;
-            return std::string();
+            const DWORD error = GetLastError();
+            return cadencer::DirectoryRefusal{error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND, ""};
         },
+        .makeDirectoryCommand = [](const std::string& directory) { return "mkdir \"" + directory + "\""; },
         .hasScreen = [] { return cadencer::isConsole(STD_INPUT_HANDLE) && cadencer::isConsole(STD_OUTPUT_HANDLE); },
         .runEditor =
             [] {
