@@ -233,7 +233,7 @@ public:
         }
         if (fd < 0) return failure();
         struct stat status {};
-        if (::fstat(fd, &status) != 0) {
+        if (retried([&] { return ::fstat(fd, &status); }) != 0) {
             const int number = failure();
             ::close(fd);
             return number;

@@ -63,7 +63,9 @@ BOOL WINAPI onControl(DWORD type) {
 // Under Wine the console turns the first key typed into input records only
 // once the desktop process runs, which it starts then and which can take
 // seconds to come up. Asking for the desktop at the start, on a thread of its
-// own, has it ready before the first key. On Windows it is there already.
+// own, has it ready for the keys that come some seconds later (cadencer's
+// come after its welcome pause); a key typed at once can still wait for it.
+// On Windows it is there already.
 DWORD WINAPI startDesktop(void*) {
     GetDesktopWindow();
     return 0;
@@ -98,6 +100,7 @@ ConsoleHost::ConsoleHost()
     GetConsoleMode(input_, &userInputMode_);
     GetConsoleMode(output_, &userOutputMode_);
     haveUserBuffer_ = GetConsoleScreenBufferInfo(output_, &userBuffer_) != 0;
+    saveUserText();
     if (!GetConsoleCursorInfo(output_, &userCursor_)) userCursor_ = CONSOLE_CURSOR_INFO{25, TRUE};
     // A drive without a disk fails quietly instead of asking on the desktop.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -131,10 +134,13 @@ ConsoleHost::~ConsoleHost() {
             SMALL_RECT tiny{0, 0, 0, 0};
             SetConsoleWindowInfo(output_, TRUE, &tiny);
             SetConsoleScreenBufferSize(output_, userBuffer_.dwSize);
-            // The window shows the top rows, where the program's screen is.
             SMALL_RECT window{0, 0, width, height};
             SetConsoleWindowInfo(output_, TRUE, &window);
         }
+        restoreUserText();
+        SetConsoleWindowInfo(output_, TRUE, &userBuffer_.srWindow);
+        SetConsoleTextAttribute(output_, userBuffer_.wAttributes);
+        SetConsoleCursorPosition(output_, userBuffer_.dwCursorPosition);
     }
     SetConsoleCursorInfo(output_, &userCursor_);
     SetConsoleMode(input_, userInputMode_);
@@ -249,6 +255,56 @@ std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
 
 // Blanks what the console's window shows outside the 80x25 screen: a window
 // that keeps a larger size would go on showing what a command wrote there.
+namespace {
+
+// Rows of the console's text at most, kept from the start to the end: the
+// window and what stands above it, up to about 8 MB.
+constexpr long keptTextCells = 2'000'000;
+// Cells a single read or write of console text moves, well below its limit.
+constexpr long cellsPerCall = 8'000;
+
+// Reads (or writes) `rows` rows of `columns` cells from row `top` on, in calls of a few thousand cells.
+template <typename Call>
+void forRowChunks(SHORT top, SHORT rows, SHORT columns, CHAR_INFO* cells, Call call) {
+    const SHORT chunk = static_cast<SHORT>(std::max<long>(1, cellsPerCall / std::max<SHORT>(columns, 1)));
+    for (SHORT row = 0; row < rows; row = static_cast<SHORT>(row + chunk)) {
+        const SHORT count = std::min<SHORT>(chunk, static_cast<SHORT>(rows - row));
+        SMALL_RECT region{0, static_cast<SHORT>(top + row), static_cast<SHORT>(columns - 1),
+                          static_cast<SHORT>(top + row + count - 1)};
+        if (!call(cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns), COORD{columns, count},
+                  region))
+            return;
+    }
+}
+
+}  // namespace
+
+void ConsoleHost::saveUserText() {
+    if (!haveUserBuffer_) return;
+    const SHORT columns = userBuffer_.dwSize.X;
+    const SHORT bottom = std::max(userBuffer_.srWindow.Bottom, userBuffer_.dwCursorPosition.Y);
+    if (columns <= 0 || bottom < 0) return;
+    const long rowsKept = std::min<long>(bottom + 1, keptTextCells / columns);
+    userTextTop_ = static_cast<SHORT>(bottom + 1 - rowsKept);
+    userText_.assign(static_cast<std::size_t>(rowsKept) * static_cast<std::size_t>(columns), CHAR_INFO{});
+    bool read = true;
+    forRowChunks(userTextTop_, static_cast<SHORT>(rowsKept), columns, userText_.data(),
+                 [&](CHAR_INFO* cells, COORD size, SMALL_RECT region) {
+                     read = ReadConsoleOutputW(output_, cells, size, COORD{0, 0}, &region) != 0;
+                     return read;
+                 });
+    if (!read) userText_.clear();
+}
+
+void ConsoleHost::restoreUserText() {
+    const SHORT columns = userBuffer_.dwSize.X;
+    if (userText_.empty() || columns <= 0) return;
+    const auto rows = static_cast<SHORT>(userText_.size() / static_cast<std::size_t>(columns));
+    forRowChunks(userTextTop_, rows, columns, userText_.data(), [&](CHAR_INFO* cells, COORD size, SMALL_RECT region) {
+        return WriteConsoleOutputW(output_, cells, size, COORD{0, 0}, &region) != 0;
+    });
+}
+
 void ConsoleHost::clearOutsideScreen() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(output_, &info)) return;

@@ -56,6 +56,8 @@ private:
     void makeScreen80By25();
     void showCursor(const Screen& screen);
     void clearOutsideScreen();
+    void saveUserText();
+    void restoreUserText();
 
     HANDLE input_;
     HANDLE output_;
@@ -64,6 +66,10 @@ private:
     CONSOLE_SCREEN_BUFFER_INFO userBuffer_{};
     CONSOLE_CURSOR_INFO userCursor_{};
     bool haveUserBuffer_ = false;
+    // The text the console held at the start, rows from userTextTop_ on,
+    // written back at the end.
+    std::vector<CHAR_INFO> userText_;
+    SHORT userTextTop_ = 0;
 
     KeyTranslator translator_;
     std::deque<KeyEvent> events_;

@@ -49,6 +49,10 @@ TEST_F(Run, ASignalCuttingAFileCallShortLosesNothing) {
         EXPECT_NE(std::find(failed.begin(), failed.end(), "renameat"), failed.end());
         EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(interrupted.shown());
         EXPECT_EQ(screenText(interrupted.shown()).find("Unrecoverable"), std::string::npos);
+        // The run's record is in the log, and nothing says it could not be written.
+        EXPECT_EQ(interrupted.reportedAfterEnd, std::vector<std::string>{});
+        EXPECT_NE(readFile("cadencer.log").find("entry 1"), std::string::npos);
+        std::filesystem::remove("cadencer.log");
     }
 }
 
