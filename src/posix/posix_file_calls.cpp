@@ -64,6 +64,15 @@ void closeKeepingErrno(int fd) {
     errno = saved;
 }
 
+// The status of a descriptor just opened; where it cannot be had, the
+// descriptor is closed and the failure's number returned.
+int statusOfOpened(int fd, struct stat& status) {
+    if (retried([&] { return ::fstat(fd, &status); }) == 0) return 0;
+    const int number = failure();
+    ::close(fd);
+    return number;
+}
+
 int openDirectoryAt(int base, const std::string& path) {
     const int fd = openAt(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A directory the user may enter but not list still holds files to open.
@@ -197,11 +206,7 @@ public:
         const int fd = openAt(fdOf(directory), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return failure();
         struct stat status {};
-        if (retried([&] { return ::fstat(fd, &status); }) != 0) {
-            const int number = failure();
-            ::close(fd);
-            return number;
-        }
+        if (const int number = statusOfOpened(fd, status)) return number;
         facts = factsOf(status);
         file = fd;
         return 0;
@@ -233,11 +238,7 @@ public:
         }
         if (fd < 0) return failure();
         struct stat status {};
-        if (retried([&] { return ::fstat(fd, &status); }) != 0) {
-            const int number = failure();
-            ::close(fd);
-            return number;
-        }
+        if (const int number = statusOfOpened(fd, status)) return number;
         if (!S_ISREG(status.st_mode)) {
             lastFailure = 0;  // no failure of the system's, so no words of its own
             ::close(fd);
