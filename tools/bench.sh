@@ -15,6 +15,7 @@
 #
 # With BEFORE naming the build folder of an earlier version, its cadencer
 # and listedit are measured in the same rounds as the "before" side.
+# BENCH_ROUNDS=N takes N rounds (3 to 51) instead of 5, to settle a figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$here" -B "$here/build" >/dev/null

@@ -21,8 +21,9 @@ constexpr char32_t rightHalf = 0;
 
 struct Cell {
     char32_t glyph = U' ';  // what the cell shows, as a Unicode character
-    // The colours and the underline share one word (a cell takes 16 bytes,
-    // not 24, on Linux): a screen's worth of cells is held several times over.
+    // The colours and the underline share one word (a cell takes 16 bytes
+    // on Linux, 20 as separate fields): a screen's worth of cells is held
+    // several times over.
     int foreground : 8 = 7;  // 0 to 31; 16 and up blink
     int background : 8 = 0;  // 0 to 15; 8 and up show as n - 8
     // Only a command's output underlines (the PC's colour screen could not);

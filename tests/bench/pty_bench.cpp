@@ -42,7 +42,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int rounds = 5;
+// BENCH_ROUNDS (3 to 51) asks for more rounds, to settle a noisy figure.
+int roundsAsked() {
+    const char* asked = std::getenv("BENCH_ROUNDS");
+    const int given = asked != nullptr ? std::atoi(asked) : 0;
+    return given >= 3 && given <= 51 ? given : 5;
+}
+
+const int rounds = roundsAsked();
 
 double monotonicSeconds() {
     timespec now{};
