@@ -574,6 +574,24 @@ TEST(WindowsRun, FailureScreens) {
     }
 }
 
+// What the console showed before the start is shown again after the end,
+// with the run's message under it: here a line cmd.exe wrote into the
+// console just before it started cadencer.exe.
+TEST(WindowsRun, TheConsolesTextComesBackAfterTheRun) {
+    TempDirectory home;
+    std::string program = "Z:" + fs::absolute(environmentValue("CADENCER_WINDOWS_BINARY")).string();
+    std::replace(program.begin(), program.end(), '/', '\\');
+    PtyProgram::Options options = windowsRun(home.path());
+    options.arguments = {environmentValue("CADENCER_WINE"), "cmd", "/c", "echo text from before the run& " + program};
+    PtyProgram run(options);
+    ASSERT_TRUE(run.waitForText("Unable to locate the configuration file", 60s)) << run.terminal().screenText();
+    EXPECT_EQ(run.waitForExit(30s), 0) << run.terminal().screenText();
+    EXPECT_TRUE(rowHolds(run.terminal(), 1, "text from before the run")) << run.terminal().screenText();
+    EXPECT_TRUE(rowHolds(run.terminal(), 2, "cadencer: Unable to locate the configuration file: cadencer.cfg."))
+        << run.terminal().screenText();
+    for (int row = 3; row <= 25; ++row) EXPECT_EQ(run.terminal().rowText(row).find_first_not_of(' '), std::string::npos) << row;
+}
+
 // A job that fails is named on standard error once the console is given
 // back, so the line stays on the terminal after the run.
 TEST(WindowsRun, AFailedJobIsNamedOnStandardErrorAfterTheRun) {
