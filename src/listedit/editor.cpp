@@ -270,19 +270,20 @@ bool save(Editor& editor) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const SaveResult result = saveEdits(editor.console, editor.calls, editor.here, editor.entries, editor.onDisk);
         switch (result.outcome) {
-        case SaveOutcome::Saved:
+        case SaveOutcome::Saved: {
             editor.changed = false;
             editor.problems.clear();
             editor.base = editor.entries;
             editor.origins = originsOf(editor.entries);
             editor.undo.clear();
-            editor.message = "Saved " + std::to_string(editor.entries.size()) +
-                             (editor.entries.size() == 1 ? " entry" : " entries") +
-                             (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
+            const std::string saved = "Saved " + std::to_string(editor.entries.size()) +
+                                      (editor.entries.size() == 1 ? " entry" : " entries");
+            editor.message = saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
             // Which entries came from where is left out where the line cannot hold it.
             if (editor.message.size() > static_cast<std::size_t>(screenColumns))
-                editor.message = "Saved " + std::to_string(editor.entries.size()) + " entries; merged the changes on disk.";
+                editor.message = saved + "; merged the changes on disk.";
             return true;
+        }
         case SaveOutcome::CadencerRuns:
             editor.message = "Cadencer is running in this directory: not saved, changes kept. F2 again later.";
             return false;
