@@ -30,6 +30,7 @@ ChildEmulator::ChildEmulator(int masterFd, const TextEncoding& encoding)
         c.initpen = &ChildEmulator::initPen;
         c.setpenattr = &ChildEmulator::setPenAttribute;
         c.settermprop = &ChildEmulator::setTermProperty;
+        c.setlineinfo = &ChildEmulator::setLineInfo;
         return c;
     }();
     vterm_state_set_callbacks(state_, &callbacks, this);
@@ -94,11 +95,16 @@ void ChildEmulator::splitWide(std::array<Cell, screenColumns>& cells, std::size_
 }
 
 int ChildEmulator::putGlyph(VTermGlyphInfo* info, VTermPos position, void* user) {
+    // libvterm gives a C1 control a width of -1, and the glyph after it a column of -1.
+    if (position.row < 0 || position.row >= screenRows || position.col < 0 || position.col >= screenColumns) return 1;
     auto* self = static_cast<ChildEmulator*>(user);
     auto& cells = self->rowAt(position.row);
     const auto column = static_cast<std::size_t>(position.col);
-    const bool wide = info->width == 2 && column + 1 < cells.size();
-    splitWide(cells, column, wide ? column + 1 : column);
+    // A wide character takes two cells where two are left; a mark that
+    // libvterm counts as wide adds blank cells after them.
+    const std::size_t covered = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(info->width, 1)), 1,
+                                                        cells.size() - column);
+    splitWide(cells, column, column + covered - 1);
     Cell& cell = cells[column];
     cell.glyph = info->chars[0] == 0 ? U' ' : static_cast<char32_t>(info->chars[0]);
     cell.foreground = self->penForeground_;
@@ -107,8 +113,14 @@ int ChildEmulator::putGlyph(VTermGlyphInfo* info, VTermPos position, void* user)
     cell.marks = {};
     for (std::size_t k = 0; k < cell.marks.size() && info->chars[k + 1] != 0; ++k)
         cell.marks[k] = static_cast<char32_t>(info->chars[k + 1]);
-    if (wide) cells[column + 1] = Cell{rightHalf, cell.foreground, cell.background, cell.underline};
+    if (covered >= 2) cells[column + 1] = Cell{rightHalf, cell.foreground, cell.background, cell.underline};
+    for (std::size_t k = 2; k < covered; ++k) cells[column + k] = Cell{U' ', cell.foreground, cell.background};
     return 1;
+}
+
+bool ChildEmulator::onScreen(VTermRect rect) {
+    return rect.start_row >= 0 && rect.start_row <= rect.end_row && rect.end_row <= screenRows && rect.start_col >= 0 &&
+           rect.start_col <= rect.end_col && rect.end_col <= screenColumns;
 }
 
 int ChildEmulator::scrollRect(VTermRect rect, int downward, int rightward, void* user) {
@@ -125,6 +137,9 @@ int ChildEmulator::scrollRect(VTermRect rect, int downward, int rightward, void*
 
 int ChildEmulator::moveRect(VTermRect destination, VTermRect source, void* user) {
     auto* self = static_cast<ChildEmulator*>(user);
+    if (!onScreen(destination) || !onScreen(source) || source.end_row - source.start_row != destination.end_row - destination.start_row ||
+        source.end_col - source.start_col != destination.end_col - destination.start_col)
+        return 1;
     const int height = source.end_row - source.start_row;
     const int width = source.end_col - source.start_col;
     const bool upward = destination.start_row <= source.start_row;
@@ -143,6 +158,7 @@ int ChildEmulator::moveRect(VTermRect destination, VTermRect source, void* user)
 
 int ChildEmulator::erase(VTermRect rect, int, void* user) {
     auto* self = static_cast<ChildEmulator*>(user);
+    if (!onScreen(rect)) return 1;
     const Cell blank{U' ', self->eraseForeground_, self->eraseBackground_};
     for (int row = rect.start_row; row < rect.end_row; ++row) {
         auto& cells = self->rowAt(row);
@@ -163,6 +179,11 @@ int ChildEmulator::setTermProperty(VTermProp property, VTermValue* value, void* 
         self->rows_ = *self->savedRows_;
     }
     self->top_ = 0;
+    return 1;
+}
+
+int ChildEmulator::setLineInfo(int row, const VTermLineInfo* now, const VTermLineInfo* before, void* user) {
+    if (now->doublewidth && !before->doublewidth) erase(VTermRect{row, row + 1, screenColumns / 2, screenColumns}, 0, user);
     return 1;
 }
 
@@ -192,10 +213,10 @@ int ChildEmulator::setPenAttribute(VTermAttr attribute, VTermValue* value, void*
 
 void ChildEmulator::updatePen() {
     const int foreground = bold_ && foreground_ < 8 ? foreground_ + 8 : foreground_;
-    eraseForeground_ = foreground_;
-    eraseBackground_ = background_;
     penForeground_ = reverse_ ? background_ : foreground;
     penBackground_ = reverse_ ? foreground : background_;
+    eraseForeground_ = penForeground_;
+    eraseBackground_ = penBackground_;
     if (blink_) penForeground_ += 16;
 }
 

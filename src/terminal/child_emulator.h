@@ -13,6 +13,7 @@
 #include "console/glyphs.h"
 #include "console/screen.h"
 #include "terminal/held_output.h"
+#include "terminal/output_guard.h"
 #include "terminal/terminal_charset.h"
 
 namespace cadencer {
@@ -37,7 +38,9 @@ public:
             charset_.decodeOutput(output, decoded_);
             bytes = decoded_;
         }
-        if (held_.add(bytes)) flush();
+        guarded_.clear();
+        guard_.filter(bytes, guarded_);
+        if (held_.add(guarded_)) flush();
     }
 
     // The model's cells as they are, and its cursor.
@@ -71,18 +74,28 @@ private:
 
     static int putGlyph(VTermGlyphInfo* info, VTermPos position, void* user);
 
+    // libvterm can give a rectangle that ends before it starts, or past the
+    // screen (for a line of double width, half as wide as the screen, with
+    // the cursor beyond it): such a one moves and erases nothing.
+    static bool onScreen(VTermRect rect);
+
     // Whole lines of the whole screen turn the ring; anything else is left
     // to libvterm, which moves and erases through the two calls below.
     static int scrollRect(VTermRect rect, int downward, int rightward, void* user);
 
     static int moveRect(VTermRect destination, VTermRect source, void* user);
 
-    // Erased cells take the pen's colours, without its reverse or blink.
+    // Erased cells take the pen's colours as written, reverse included, as
+    // libvterm's screen keeps them, but do not blink.
     static int erase(VTermRect rect, int, void* user);
 
     // A full-screen program (an editor, a pager) gives back the screen it
     // found: its own starts blank, and the one before comes back after it.
     static int setTermProperty(VTermProp property, VTermValue* value, void* user);
+
+    // A line of double width (DECDWL) is shown at single width; its right
+    // half, which a terminal pushes off the screen, is erased as there.
+    static int setLineInfo(int row, const VTermLineInfo* now, const VTermLineInfo* before, void* user);
 
     static int initPen(void* user);
 
@@ -102,6 +115,8 @@ private:
     int masterFd_;
     TerminalCharset charset_;
     std::string decoded_;  // output in an 8-bit set, as UTF-8
+    OutputGuard guard_;
+    std::string guarded_;  // what the guard passed of the last output
     HeldOutput held_;       // output not yet given to libvterm
     VTerm* vterm_;
     VTermState* state_ = nullptr;

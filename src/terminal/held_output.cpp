@@ -62,6 +62,7 @@ void HeldOutput::scan(std::size_t from) {
     for (std::size_t at = from; at < size; ++at) {
         if (scanning_ == Scanning::Text) {
             const std::size_t run = printableRun(data + at, size - at);
+            if (run > 0) lastPrinted_ = data[at + run - 1];
             written_ += static_cast<long>(run);
             at += run;
             if (at == size) break;
@@ -145,7 +146,7 @@ void HeldOutput::endLine(std::size_t at) {
     // Each line end has one row more than the one before, so fewer than a
     // screen of them wait here.
     if (at > 0 && held_[at - 1] == '\r') {
-        ends_[(firstEnd_ + endCount_) % ends_.size()] = LineEnd{at + 1, rows_, lastReset_};
+        ends_[(firstEnd_ + endCount_) % ends_.size()] = LineEnd{at + 1, rows_, lastReset_, lastPrinted_};
         ++endCount_;
     }
 }
@@ -175,6 +176,7 @@ std::string HeldOutput::coloursBefore(const LineEnd& end) const {
 
 void HeldOutput::cut(const LineEnd& end) {
     carriedColours_ = coloursBefore(end);
+    if (end.printed != 0) carriedPrinted_ = end.printed;
     cut_ = true;
     // Later line ends count their rows after the cut's stand-in of a screen of line feeds.
     rowsBeforeCut_ = end.rows - screenRows;
@@ -191,11 +193,18 @@ void HeldOutput::cut(const LineEnd& end) {
 }
 
 void HeldOutput::release(const std::function<void(std::string_view)>& read) {
-    if (cut_) read("\r" + carriedColours_ + std::string(screenRows, '\n'));
+    // The cut text's stand-in: its last character, in column 1 of a row
+    // that the screen of line feeds after it scrolls away, and its colours.
+    if (cut_) {
+        std::string standIn = "\r";
+        if (carriedPrinted_ != 0) standIn = standIn + carriedPrinted_ + "\r";
+        read(standIn + carriedColours_ + std::string(screenRows, '\n'));
+    }
     if (!held_.empty()) read(held_);
     held_.clear();
     cut_ = false;
     carriedColours_.clear();
+    carriedPrinted_ = lastPrinted_ = 0;
     plain_ = false;
     rows_ = written_ = 0;
     exact_ = false;

@@ -26,6 +26,7 @@ private:
         std::size_t after;  // the offset after the line feed
         long rows;          // rows advanced up to here
         long reset;         // the offset of the last SGR sequence that resets every colour before it, or -1
+        char printed;       // the last character printed before it, or 0
     };
 
     void scan(std::size_t from);
@@ -53,6 +54,7 @@ private:
     long written_ = 0;    // characters of the line so far
     bool exact_ = false;  // whether the line began in column 1 and holds only text and colours
     long lastReset_ = -1;
+    char lastPrinted_ = 0;  // the last character printed in the hold, or 0
     // The line ends with fewer than a screen of rows after them, oldest first.
     std::array<LineEnd, 32> ends_{};
     std::size_t firstEnd_ = 0;
@@ -60,10 +62,12 @@ private:
     // The latest line end with a screen of rows before and after it.
     bool haveCut_ = false;
     LineEnd cutAt_{};
-    // Whether text was cut out, the colours it leaves set, and the rows a
+    // Whether text was cut out, the colours it leaves set, the last
+    // character it printed (what a repeat, CSI b, repeats), and the rows a
     // later cut must leave before it (counted from the start of the hold).
     bool cut_ = false;
     std::string carriedColours_;
+    char carriedPrinted_ = 0;
     long rowsBeforeCut_ = 0;
 };
 

@@ -1,0 +1,70 @@
+// A command's output made safe for libvterm before the emulator reads it:
+// valid UTF-8 only, control sequences of bounded size, no repeat of nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cadencer {
+
+// A filter on the output, read by read. What it passes is the same however
+// the output was cut into reads, and libvterm (0.1.4 and 0.3 alike) reads
+// it without crashing, hanging or reading memory it never set:
+// - Only valid UTF-8 passes. A character cut by the end of a read waits for
+//   the next one; a byte that starts or continues no valid character
+//   becomes U+FFFD, as a terminal shows it.
+// - C1 controls written as characters (U+0080 to U+009F) are dropped:
+//   libvterm gives them a width of -1. So are the few combining marks in
+//   East Asian wide blocks, to which libvterm gives a width of 2 or 0
+//   depending on where the reads were cut.
+// - A control sequence (CSI) passes once whole, with at most 16 parameters,
+//   each at most 9999 (a count that large already covers the screen).
+//   Colours (SGR) and modes (SM, RM) with more become several sequences of
+//   the same meaning; any other sequence keeps its first 16. A sequence
+//   that a byte outside its syntax cuts short is dropped.
+// - A repeat (REP, CSI b) passes only after a printable ASCII character, the
+//   one kind whose width every libvterm agrees on; before any, or after a
+//   combining mark, libvterm would repeat it without end.
+// - An ASCII character right after one past ASCII gets a NUL (which does
+//   nothing) before it, so that libvterm reads it through the character
+//   set chosen for ASCII (the DEC line-drawing set, say) as it reads any
+//   other, rather than as part of a UTF-8 run.
+class OutputGuard {
+public:
+    // Appends what passes of `bytes` to `out`.
+    void filter(std::string_view bytes, std::string& out);
+
+    // The largest number of parameters and the largest value passed on.
+    static constexpr std::size_t mostParameters = 16;
+    static constexpr long largestValue = 9999;
+
+private:
+    void take(char32_t character, std::string& out);
+    void text(char32_t character, std::string& out);
+    void escape(char32_t character, std::string& out);
+    void sequence(char32_t character, std::string& out);
+    void string(char32_t character, std::string& out);
+    void endSequence(char final, std::string& out);
+    void resetSequence();
+
+    enum class State { Text, Escape, EscapeIntermediate, Sequence, String, StringEscape };
+    State state_ = State::Text;
+    std::string partial_;  // the start of a character that the last read cut off
+    char32_t lastPrinted_ = 0;
+    bool afterWide_ = false;  // the last thing passed was a character past ASCII
+
+    // The control sequence being read: a leader (?, >, =, <), parameters,
+    // each with the separator before it (; or :), and intermediates.
+    struct Parameter {
+        long value = -1;  // -1 where none was given
+        char separator = ';';
+    };
+    char leader_ = 0;
+    std::vector<Parameter> parameters_;
+    std::string intermediates_;
+    bool malformed_ = false;
+};
+
+}  // namespace cadencer
