@@ -5,6 +5,8 @@
 
 #include "terminal/ansi_colors.h"
 #include "terminal/write_all.h"
+#include "text/character_width.h"
+#include "text/utf8.h"
 
 namespace cadencer {
 namespace {
@@ -82,11 +84,50 @@ void ChildEmulator::relayKeys(std::string_view bytes) {
 }
 
 void ChildEmulator::feedEmulator(std::string_view bytes) {
+    std::string first;
+    if (marksContinue_) {
+        marksContinue_ = false;
+        first = rewrittenGlyph();
+    }
     while (!bytes.empty()) {
-        const std::size_t length = std::min(bytes.size(), feedChunk);
-        vterm_input_write(vterm_, bytes.data(), length);
+        std::size_t length = std::min(bytes.size(), feedChunk);
+        if (length < bytes.size()) {
+            std::size_t cut = length;
+            while (cut > 0 && static_cast<unsigned char>(bytes[cut]) >= 0x80) --cut;
+            if (cut == 0)
+                for (cut = length; cut > 1 && (static_cast<unsigned char>(bytes[cut]) & 0xc0) == 0x80;) --cut;
+            length = cut;
+        }
+        if (!first.empty()) {
+            first.append(bytes.substr(0, length));
+            vterm_input_write(vterm_, first.data(), first.size());
+            first.clear();
+        } else {
+            vterm_input_write(vterm_, bytes.data(), length);
+        }
         bytes.remove_prefix(length);
     }
+}
+
+bool ChildEmulator::startsWithMark(std::string_view bytes) {
+    char32_t character = 0;
+    return !bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80 && utf8SequenceAt(bytes, 0, character) > 0 &&
+           cellWidth(character) == 0;
+}
+
+// Where the cursor still stands on the last glyph, a step back and forth
+// (which leaves its wait for the next character) and the glyph again;
+// elsewhere nothing.
+std::string ChildEmulator::rewrittenGlyph() {
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state_, &cursor);
+    if (lastGlyphWidth_ <= 0 || cursor.row != lastGlyphAt_.row || cursor.col != lastGlyphAt_.col) return {};
+    std::string again = "\b\x1b[C";
+    for (const uint32_t character : lastGlyph_) {
+        if (character == 0) break;
+        appendUtf8(again, static_cast<char32_t>(character));
+    }
+    return again;
 }
 
 void ChildEmulator::splitWide(std::array<Cell, screenColumns>& cells, std::size_t first, std::size_t last) {
@@ -98,6 +139,10 @@ int ChildEmulator::putGlyph(VTermGlyphInfo* info, VTermPos position, void* user)
     // libvterm gives a C1 control a width of -1, and the glyph after it a column of -1.
     if (position.row < 0 || position.row >= screenRows || position.col < 0 || position.col >= screenColumns) return 1;
     auto* self = static_cast<ChildEmulator*>(user);
+    self->lastGlyphAt_ = position;
+    self->lastGlyphWidth_ = info->width;
+    self->lastGlyph_.fill(0);
+    for (std::size_t k = 0; k + 1 < self->lastGlyph_.size() && info->chars[k] != 0; ++k) self->lastGlyph_[k] = info->chars[k];
     auto& cells = self->rowAt(position.row);
     const auto column = static_cast<std::size_t>(position.col);
     // A wide character takes two cells where two are left; a mark that

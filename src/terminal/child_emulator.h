@@ -38,8 +38,10 @@ public:
             charset_.decodeOutput(output, decoded_);
             bytes = decoded_;
         }
+        const bool afterCharacter = guard_.endsWithCharacter();
         guarded_.clear();
         guard_.filter(bytes, guarded_);
+        if (afterCharacter && held_.empty() && startsWithMark(guarded_)) marksContinue_ = true;
         if (held_.add(guarded_)) flush();
     }
 
@@ -58,7 +60,17 @@ private:
         if (!held_.empty()) held_.release([this](std::string_view bytes) { feedEmulator(bytes); });
     }
 
+    // Writes to libvterm in pieces of at most 4 KiB, each cut before an
+    // ASCII byte where there is one: never inside a character, nor between
+    // a character and its marks.
     void feedEmulator(std::string_view bytes);
+
+    // libvterm adds combining marks that come in a later write to the
+    // character before them, but not where that character took the last
+    // column (the cursor waits there for the next character to wrap). The
+    // character is then written again with its marks in one write.
+    static bool startsWithMark(std::string_view bytes);
+    std::string rewrittenGlyph();
 
     // Rows and columns from 0; row 0 is the top of the screen.
     std::array<Cell, screenColumns>& rowAt(int row) {
@@ -118,6 +130,11 @@ private:
     OutputGuard guard_;
     std::string guarded_;  // what the guard passed of the last output
     HeldOutput held_;       // output not yet given to libvterm
+    bool marksContinue_ = false;  // the next write starts with marks for the glyph the last one ended with
+    // The glyph libvterm wrote last, and where.
+    VTermPos lastGlyphAt_{-1, -1};
+    int lastGlyphWidth_ = 0;
+    std::array<uint32_t, 8> lastGlyph_{};
     VTerm* vterm_;
     VTermState* state_ = nullptr;
     std::array<VTermColor, 16> palette_{};

@@ -80,6 +80,7 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
 
 void OutputGuard::take(char32_t character, std::string& out) {
     if ((character >= 0x80 && character < 0xa0) || isWideMark(character)) return;
+    printedLast_ = false;
     switch (state_) {
     case State::Text: text(character, out); break;
     case State::Escape: escape(character, out); break;
@@ -112,6 +113,7 @@ void OutputGuard::text(char32_t character, std::string& out) {
     appendUtf8(out, character);
     lastPrinted_ = character;
     afterWide_ = character >= 0x80;
+    printedLast_ = true;
 }
 
 // After an ESC, which waits here: a control sequence passes only once whole.
@@ -220,7 +222,8 @@ void OutputGuard::endSequence(char final, std::string& out) {
         }
         at = end;
     }
-    const bool splits = intermediates_.empty() && (final == 'h' || final == 'l' || (plain && final == 'm'));
+    const bool perMode = intermediates_.empty() && (final == 'h' || final == 'l');
+    const bool splits = perMode || (plain && final == 'm');
     auto begin = [&] {
         out += "\x1b[";
         if (leader_ != 0) out += leader_;
@@ -234,7 +237,7 @@ void OutputGuard::endSequence(char final, std::string& out) {
     for (std::size_t group = 0; group < groupStarts.size(); ++group) {
         const std::size_t start = groupStarts[group];
         const std::size_t end = group + 1 < groupStarts.size() ? groupStarts[group + 1] : parameters_.size();
-        if (inSequence + (end - start) > mostParameters && inSequence > 0) {
+        if (inSequence > 0 && (inSequence + (end - start) > mostParameters || perMode)) {
             if (!splits) break;
             finish();
             begin();

@@ -21,9 +21,10 @@ namespace cadencer {
 //   depending on where the reads were cut.
 // - A control sequence (CSI) passes once whole, with at most 16 parameters,
 //   each at most 9999 (a count that large already covers the screen).
-//   Colours (SGR) and modes (SM, RM) with more become several sequences of
-//   the same meaning; any other sequence keeps its first 16. A sequence
-//   that a byte outside its syntax cuts short is dropped.
+//   Colours (SGR) with more become several sequences of the same meaning;
+//   any other sequence keeps its first 16. Modes (SM, RM) become a
+//   sequence each, since libvterm sets only the first a sequence names. A
+//   sequence that a byte outside its syntax cuts short is dropped.
 // - A repeat (REP, CSI b) passes only after a printable ASCII character, the
 //   one kind whose width every libvterm agrees on; before any, or after a
 //   combining mark, libvterm would repeat it without end.
@@ -35,6 +36,9 @@ class OutputGuard {
 public:
     // Appends what passes of `bytes` to `out`.
     void filter(std::string_view bytes, std::string& out);
+    // Whether what passed so far ends with a printed character, so that
+    // combining marks at the start of the next read belong to it.
+    bool endsWithCharacter() const { return state_ == State::Text && printedLast_ && partial_.empty(); }
 
     // The largest number of parameters and the largest value passed on.
     static constexpr std::size_t mostParameters = 16;
@@ -54,6 +58,7 @@ private:
     std::string partial_;  // the start of a character that the last read cut off
     char32_t lastPrinted_ = 0;
     bool afterWide_ = false;  // the last thing passed was a character past ASCII
+    bool printedLast_ = false;  // the last thing passed was a printed character
 
     // The control sequence being read: a leader (?, >, =, <), parameters,
     // each with the separator before it (; or :), and intermediates.

@@ -1,0 +1,127 @@
+// Scripts for the command's terminal, as libvterm tests its own: output
+// pushed in reads (some with the screen copied out after them), then the
+// cells and the cursor the model must show. The path is the one a
+// command's output takes: the guard, the hold and the emulator.
+#include "terminal/child_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/glyphs.h"
+#include "console/screen.h"
+#include "support/screen_text.h"
+
+namespace cadencer {
+namespace {
+
+using testing::row80;
+using testing::screenText;
+
+// A read that is followed by a copy of the screen into the model, as a frame does.
+const std::string refresh = "<refresh>";
+
+struct Colours {
+    int row;
+    int column;
+    int foreground;
+    int background;
+};
+
+struct Script {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::pair<int, std::string>> rows;  // a row's text, up to the end of the row
+    int cursorRow;
+    int cursorColumn;
+    std::vector<Colours> colours = {};
+};
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k) out += text;
+    return out;
+}
+
+// The screen starts with a line of text at the top and the cursor in row 2.
+Screen run(const Script& script) {
+    Screen model;
+    ChildEmulator emulator(-1, TextEncoding{});
+    emulator.load(model);
+    for (const std::string& read : script.reads) {
+        if (read == refresh)
+            emulator.copyInto(model);
+        else
+            emulator.feed(read);
+    }
+    emulator.copyInto(model);
+    return model;
+}
+
+const std::string lineOf79 = repeated("x", 79);
+const std::string cr50 = repeated("\r\n", 50);
+const std::string sgr17 = "\x1b[38;2;255;0;0;48;2;0;0;255;1;4;5;7;9;53;3m";
+
+const Script scripts[] = {
+    // Colours, split anywhere.
+    {"SgrSplitAcrossReads", {"\x1b[3", "1;4", "4mred\x1b[", "m plain"}, {{1, "red plain"}}, 1, 10, {{1, 1, 4, 1}, {1, 5, 7, 0}}},
+    {"EmptyParametersResetColours", {"\x1b[31m\x1b[;mx"}, {{1, "x"}}, 1, 2, {{1, 1, 7, 0}}},
+    {"SeventeenParametersKeepTheirMeaning", {sgr17 + "x\x1b[m"}, {{1, "x"}}, 1, 2, {{1, 1, 1 + 16, 12}}},
+    {"TwentyEmptyParametersReset", {"\x1b[31m\x1b[" + repeated(";", 20) + "mx"}, {{1, "x"}}, 1, 2, {{1, 1, 7, 0}}},
+    {"ManyModesAtOnce", {"\x1b[?1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;25;7lab" + lineOf79}, {{1, "ab" + repeated("x", 78)}}, 1, 80},
+    {"AHugeCountStaysOnTheScreen", {"\x1b[99999999999999999999C!"}, {{1, repeated(" ", 79) + "!"}}, 1, 80},
+    // Tabs at the line's end, wide characters and marks at the edge.
+    {"TabsStopAtTheLastColumn", {"a\t\t\t\t\t\t\t\t\t\t\tb"}, {{1, "a" + repeated(" ", 78) + "b"}}, 1, 80},
+    {"AWideCharacterThatDoesNotFitWraps", {lineOf79 + "\xe4\xb8\xad"}, {{1, lineOf79}, {2, "\xe4\xb8\xad"}}, 2, 3},
+    {"AMarkInTheSameRead", {"cafe\xcc\x81"}, {{1, "cafe\xcc\x81"}}, 1, 5},
+    {"AMarkInTheNextRead", {"cafe", "\xcc\x81"}, {{1, "cafe\xcc\x81"}}, 1, 5},
+    {"AMarkAtColumn80InTheNextRead", {lineOf79 + "e", "\xcc\x81"}, {{1, lineOf79 + "e\xcc\x81"}, {2, ""}}, 1, 80},
+    {"AMarkAtColumn80AfterARefresh", {lineOf79 + "e", refresh, "\xcc\x81"}, {{1, lineOf79 + "e\xcc\x81"}, {2, ""}}, 1, 80},
+    // Scroll regions, lines inserted and deleted, scrolling.
+    {"ScrollRegion", {"1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[3;1H\n\nx"}, {{1, "1"}, {2, ""}, {3, "x"}, {4, "4"}}, 3, 2},
+    {"InsertAndDeleteLines", {"1\r\n2\r\n3\x1b[2;1H\x1b[L\x1b[3;1H\x1b[2M"}, {{1, "1"}, {2, ""}, {3, ""}, {4, ""}}, 3, 1},
+    {"ScrollUpAndDown", {"1\r\n2\r\n3\x1b[S\x1b[2T"}, {{1, ""}, {2, ""}, {3, "2"}, {4, "3"}}, 3, 2},
+    // The repeat, and the cut of held text.
+    {"RepeatOfAPrintedCharacter", {"ab\x1b[3b"}, {{1, "abbbb"}}, 1, 6},
+    {"RepeatAsTheFirstOutput", {"\x1b[b", "ok"}, {{1, "ok"}}, 1, 3},
+    {"RepeatAfterALoneMark", {"Z\b\xcc\x81\x1b[8b", "ok"}, {{1, "ok"}}, 1, 3},
+    {"RepeatAfterTheCutInOneRead", {"Z" + cr50 + "\x1b[b" + "ok"}, {{25, "Zok"}}, 25, 4},
+    {"RepeatAfterTheCutRepeatsTheLastCharacter", {"X" + cr50 + "Y" + cr50 + "\x1b[5b"}, {{24, ""}, {25, "YYYYY"}}, 25, 6},
+    {"TheCutKeepsColours", {"\x1b[32m" + cr50 + "z"}, {{25, "z"}}, 25, 2, {{25, 1, 2, 0}}},
+    // C1 controls and bytes that are no UTF-8.
+    {"AC1ControlAsACharacterTakesNoCell", {"\xc2\x9bx"}, {{1, "x"}}, 1, 2},
+    {"NextLineAsACharacter", {"\r\n\xc2\x85" "AB"}, {{1, ""}, {2, "AB"}}, 2, 3},
+    {"InvalidLeadBytes", {"Z\xf6\xf6\rY\xf6\xf6!"}, {{1, "Y\xef\xbf\xbd\xef\xbf\xbd!"}}, 1, 5},
+    {"ACharacterSplitBetweenReads", {"Z", "\xc2", "\xa0"}, {{1, "Z\xc2\xa0"}}, 1, 3},
+    {"ACharacterSplitByTheEmulatorsChunk", {repeated("a", 4095) + "\xc3\xa9"}, {{25, repeated("a", 15) + "\xc3\xa9"}}, 25, 17},
+    {"ACutCharacterThenText", {"\xe4\xb8", "x"}, {{1, "\xef\xbf\xbdx"}}, 1, 3},
+    // The DEC line-drawing set, wherever the reads are cut.
+    {"LineDrawingAfterAWideCharacterInOneRead", {"\x1b(0\xc2\xa0" "a\x1b(B"}, {{1, "\xc2\xa0\xe2\x96\x92"}}, 1, 3},
+    {"LineDrawingAfterAWideCharacterInTwoReads", {"\x1b(0\xc2\xa0", "a\x1b(B"}, {{1, "\xc2\xa0\xe2\x96\x92"}}, 1, 3},
+    // What libvterm computes oddly and the model mends.
+    {"DoubleWidthLineErasesItsRightHalf", {repeated("y", 60) + "\x1b#6"}, {{1, repeated("y", 40)}}, 1, 61},
+    {"EraseWithReverseOn", {"\x1b[7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 0, 7}, {1, 80, 0, 7}}},
+    {"WritingOverTheRightHalfOfAWideCharacter", {"\xe4\xb8\xad\bA"}, {{1, " A"}}, 1, 3},
+};
+
+class ChildScreenScript : public ::testing::TestWithParam<Script> {};
+
+TEST_P(ChildScreenScript, ShowsWhatATerminalShows) {
+    const Script& script = GetParam();
+    const Screen model = run(script);
+    for (const auto& [row, text] : script.rows) EXPECT_EQ(model.rowText(row), row80(text)) << "row " << row << "\n" << screenText(model);
+    EXPECT_EQ(model.cursorRow(), script.cursorRow);
+    EXPECT_EQ(model.cursorColumn(), script.cursorColumn);
+    for (const Colours& colours : script.colours) {
+        const Cell& cell = model.cell(colours.row, colours.column);
+        EXPECT_EQ(cell.foreground, colours.foreground) << "row " << colours.row << " column " << colours.column;
+        EXPECT_EQ(cell.background, colours.background) << "row " << colours.row << " column " << colours.column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ChildScreenScript, ::testing::ValuesIn(scripts),
+                         [](const ::testing::TestParamInfo<Script>& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace cadencer
