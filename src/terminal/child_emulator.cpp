@@ -192,11 +192,23 @@ int ChildEmulator::moveRect(VTermRect destination, VTermRect source, void* user)
         const int offset = upward ? k : height - 1 - k;
         auto& from = self->rowAt(source.start_row + offset);
         auto& to = self->rowAt(destination.start_row + offset);
+        if (width == 0) continue;
         const auto first = from.begin() + source.start_col;
+        // A wide character the move cuts in two, at either edge of either
+        // rectangle, leaves a blank where its other half was.
+        const auto start = static_cast<std::size_t>(destination.start_col);
+        const auto last = static_cast<std::size_t>(destination.end_col - 1);
+        const bool cutAtEnd = source.end_col < screenColumns && from[static_cast<std::size_t>(source.end_col)].isRightHalf();
+        const bool leftOuter = start > 0 && to[start].isRightHalf();
+        const bool rightOuter = last + 1 < to.size() && to[last + 1].isRightHalf();
         if (&from != &to || destination.start_col <= source.start_col)
             std::copy(first, first + width, to.begin() + destination.start_col);
         else
             std::copy_backward(first, first + width, to.begin() + destination.start_col + width);
+        if (leftOuter) to[start - 1] = blankIn(to[start - 1]);
+        if (rightOuter) to[last + 1] = blankIn(to[last + 1]);
+        if (to[start].isRightHalf()) to[start] = blankIn(to[start]);
+        if (cutAtEnd) to[last] = blankIn(to[last]);
     }
     return 1;
 }
@@ -205,8 +217,9 @@ int ChildEmulator::erase(VTermRect rect, int, void* user) {
     auto* self = static_cast<ChildEmulator*>(user);
     if (!onScreen(rect)) return 1;
     const Cell blank{U' ', self->eraseForeground_, self->eraseBackground_};
-    for (int row = rect.start_row; row < rect.end_row; ++row) {
+    for (int row = rect.start_row; row < rect.end_row && rect.start_col < rect.end_col; ++row) {
         auto& cells = self->rowAt(row);
+        splitWide(cells, static_cast<std::size_t>(rect.start_col), static_cast<std::size_t>(rect.end_col - 1));
         std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
     }
     return 1;
@@ -228,7 +241,8 @@ int ChildEmulator::setTermProperty(VTermProp property, VTermValue* value, void* 
 }
 
 int ChildEmulator::setLineInfo(int row, const VTermLineInfo* now, const VTermLineInfo* before, void* user) {
-    if (now->doublewidth && !before->doublewidth) erase(VTermRect{row, row + 1, screenColumns / 2, screenColumns}, 0, user);
+    const bool changed = now->doublewidth != before->doublewidth || now->doubleheight != before->doubleheight;
+    if (now->doublewidth && changed) erase(VTermRect{row, row + 1, screenColumns / 2, screenColumns}, 0, user);
     return 1;
 }
 
