@@ -212,10 +212,12 @@ public:
     // foreground (before reverse swaps the two), blink as 16 more.
     cadencer::Cell cell(int row, int column) {
         VTermScreenCell cell = get(row, column);
-        // The model shows a reversed screen (DECSCNM) plainly.
-        if (reverseScreen_) cell.attrs.reverse = !cell.attrs.reverse;
         cadencer::Cell model;
         const bool erased = cell.chars[0] == 0;
+        // The model shows a reversed screen (DECSCNM) plainly, and erases
+        // without the reverse (libvterm 0.1.4 keeps it in erased cells, 0.3 not).
+        if (reverseScreen_) cell.attrs.reverse = !cell.attrs.reverse;
+        if (erased) cell.attrs.reverse = false;
         model.glyph = cell.chars[0] == static_cast<uint32_t>(-1) ? cadencer::rightHalf
                       : erased                                 ? U' '
                                                                : static_cast<char32_t>(cell.chars[0]);

@@ -274,8 +274,8 @@ void ChildEmulator::updatePen() {
     const int foreground = bold_ && foreground_ < 8 ? foreground_ + 8 : foreground_;
     penForeground_ = reverse_ ? background_ : foreground;
     penBackground_ = reverse_ ? foreground : background_;
-    eraseForeground_ = penForeground_;
-    eraseBackground_ = penBackground_;
+    eraseForeground_ = foreground_;
+    eraseBackground_ = background_;
     if (blink_) penForeground_ += 16;
 }
 

@@ -97,8 +97,8 @@ private:
 
     static int moveRect(VTermRect destination, VTermRect source, void* user);
 
-    // Erased cells take the pen's colours as written, reverse included, as
-    // libvterm's screen keeps them, but do not blink.
+    // Erased cells take the pen's colours, without its bold, reverse or
+    // blink, as libvterm 0.3's own screen erases (0.1.4's kept the reverse).
     static int erase(VTermRect rect, int, void* user);
 
     // A full-screen program (an editor, a pager) gives back the screen it

@@ -101,7 +101,7 @@ const Script scripts[] = {
     {"LineDrawingAfterAWideCharacterInTwoReads", {"\x1b(0\xc2\xa0", "a\x1b(B"}, {{1, "\xc2\xa0\xe2\x96\x92"}}, 1, 3},
     // What libvterm computes oddly and the model mends.
     {"DoubleWidthLineErasesItsRightHalf", {repeated("y", 60) + "\x1b#6"}, {{1, repeated("y", 40)}}, 1, 61},
-    {"EraseWithReverseOn", {"\x1b[7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 0, 7}, {1, 80, 0, 7}}},
+    {"EraseWithReverseOnKeepsTheBackground", {"\x1b[34;43;7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 1, 6}, {1, 80, 1, 6}}},
     {"WritingOverTheRightHalfOfAWideCharacter", {"\xe4\xb8\xad\bA"}, {{1, " A"}}, 1, 3},
 };
 
