@@ -251,9 +251,11 @@ void OutputGuard::endSequence(char final, std::string& out) {
     finish();
 }
 
-// A control string passes as it comes, up to its end: BEL, or ESC and a
-// backslash. Any other escape sequence ends it too; it is ended properly
-// first, so that libvterm reads the escape sequence as the guard does.
+// A control string passes as it comes, up to its end: BEL, CAN, SUB, or an
+// ESC (with a backslash, ST, or starting an escape sequence). Every end
+// passes as ST, and controls inside are dropped, so that libvterm (whose
+// versions differ on BEL in DCS and on controls in strings) ends the
+// string where the guard does and prints nothing of it.
 void OutputGuard::string(char32_t character, std::string& out) {
     if (state_ == State::StringEscape) {
         out += "\x1b\\";
@@ -266,10 +268,12 @@ void OutputGuard::string(char32_t character, std::string& out) {
     }
     if (character == escapeCharacter) {
         state_ = State::StringEscape;
-        return;
+    } else if (character == 0x07 || isCancel(character)) {
+        out += "\x1b\\";
+        state_ = State::Text;
+    } else if (character >= 0x20 && character != 0x7f) {
+        appendUtf8(out, character);
     }
-    if (isCancel(character) || character == 0x07) state_ = State::Text;
-    appendUtf8(out, character);
 }
 
 }  // namespace cadencer

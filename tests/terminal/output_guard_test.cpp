@@ -55,7 +55,8 @@ const Case cases[] = {
     {"ARepeatOfACharacterPastAsciiIsDropped", {"\xc3\xa9\x1b[2b", "a\xcc\x81\x1b[2b"}, "\xc3\xa9" "a\xcc\x81"},
     {"ARepeatAfterAFullResetIsDropped", {"a\x1b" "c\x1b[2b"}, "a\x1b" "c"},
     {"AsciiAfterACharacterPastAsciiGetsANul", {"\x1b(0\xc2\xa0", "a\xc2\xa0q"}, "\x1b(0\xc2\xa0\0a\xc2\xa0\0q"s},
-    {"ControlStringsPass", {"\x1b]0;title\x07x\x1bP1$r\x1b\\y"}, "\x1b]0;title\x07x\x1bP1$r\x1b\\y"},
+    {"ControlStringsPassEndedByST", {"\x1b]0;ti\ntle\x07x\x1bP1$r\x1b\\y\x1bP0;\x07" "A\x1b_z\x18"},
+     "\x1b]0;title\x1b\\x\x1bP1$r\x1b\\y\x1bP0;\x1b\\" "A\x1b_z\x1b\\"},
     {"AnEscapeSequenceEndsAControlString", {"\x1b]0;t\x1b[31mx"}, "\x1b]0;t\x1b\\\x1b[31mx"},
     {"EscapeSequencesPass", {"\x1b(0q\x1b(B\x1b" "7\x1b#8"}, "\x1b(0q\x1b(B\x1b" "7\x1b#8"},
 };
