@@ -84,14 +84,7 @@ void OutputGuard::take(char32_t character, std::string& out) {
     switch (state_) {
     case State::Text: text(character, out); break;
     case State::Escape: escape(character, out); break;
-    case State::EscapeIntermediate:
-        if (character == escapeCharacter) {
-            state_ = State::Escape;
-        } else if (character < 0x20 || (character >= 0x20 && character < 0x7f)) {
-            out += static_cast<char>(character);
-            if (isCancel(character) || character >= 0x30) state_ = State::Text;
-        }
-        break;
+    case State::EscapeIntermediate: escapeIntermediate(character, out); break;
     case State::Sequence: sequence(character, out); break;
     case State::String:
     case State::StringEscape: string(character, out); break;
@@ -133,15 +126,41 @@ void OutputGuard::escape(char32_t character, std::string& out) {
         state_ = State::Sequence;
         return;
     }
+    if (character < 0x30) {
+        intermediates_.assign(1, static_cast<char>(character));
+        state_ = State::EscapeIntermediate;
+        return;
+    }
     out += '\x1b';
     out += static_cast<char>(character);
     if (character == ']' || character == 'P' || character == '_' || character == '^' || character == 'X')
         state_ = State::String;
-    else if (character < 0x30)
-        state_ = State::EscapeIntermediate;
     else
         state_ = State::Text;
     if (character == 'c') lastPrinted_ = 0;  // a full reset forgets what was printed
+}
+
+// An escape sequence with intermediates (a character set's designation,
+// say) passes once whole, as a control sequence does.
+void OutputGuard::escapeIntermediate(char32_t character, std::string& out) {
+    if (character == escapeCharacter) {
+        state_ = State::Escape;
+    } else if (isCancel(character) || character >= 0x80) {
+        state_ = State::Text;
+        text(character, out);
+    } else if (character < 0x20) {
+        out += static_cast<char>(character);
+    } else if (character < 0x30) {
+        if (intermediates_.size() < 2)
+            intermediates_ += static_cast<char>(character);
+        else
+            state_ = State::Text;  // too long: dropped
+    } else if (character != 0x7f) {
+        out += '\x1b';
+        out += intermediates_;
+        out += static_cast<char>(character);
+        state_ = State::Text;
+    }
 }
 
 void OutputGuard::resetSequence() {

@@ -19,7 +19,9 @@ namespace cadencer {
 //   libvterm gives them a width of -1. So are the few combining marks in
 //   East Asian wide blocks, to which libvterm gives a width of 2 or 0
 //   depending on where the reads were cut.
-// - A control sequence (CSI) passes once whole, with at most 16 parameters,
+// - An escape sequence or a control sequence passes only once whole, so
+//   that libvterm is never in the middle of one where the guard is not. A
+//   control sequence (CSI) passes with at most 16 parameters,
 //   each at most 9999 (a count that large already covers the screen).
 //   Colours (SGR) with more become several sequences of the same meaning;
 //   any other sequence keeps its first 16. Modes (SM, RM) become a
@@ -48,6 +50,7 @@ private:
     void take(char32_t character, std::string& out);
     void text(char32_t character, std::string& out);
     void escape(char32_t character, std::string& out);
+    void escapeIntermediate(char32_t character, std::string& out);
     void sequence(char32_t character, std::string& out);
     void string(char32_t character, std::string& out);
     void endSequence(char final, std::string& out);

@@ -59,6 +59,10 @@ const Case cases[] = {
      "\x1b]0;title\x1b\\x\x1bP1$r\x1b\\y\x1bP0;\x1b\\" "A\x1b_z\x1b\\"},
     {"AnEscapeSequenceEndsAControlString", {"\x1b]0;t\x1b[31mx"}, "\x1b]0;t\x1b\\\x1b[31mx"},
     {"EscapeSequencesPass", {"\x1b(0q\x1b(B\x1b" "7\x1b#8"}, "\x1b(0q\x1b(B\x1b" "7\x1b#8"},
+    // What cuts a sequence short is read as if the sequence were not there.
+    {"AnEscapeSequenceCutShortIsDropped",
+     {"-\x1b!\xb2\x12\xe2\x80\x8b\x1b(\x1b[1b\x1b (!0x"},
+     "-" + replacement + "\x12\xe2\x80\x8b" "0x"},
 };
 
 class GuardCase : public ::testing::TestWithParam<Case> {};
