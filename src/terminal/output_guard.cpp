@@ -80,7 +80,8 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
 
 void OutputGuard::take(char32_t character, std::string& out) {
     if ((character >= 0x80 && character < 0xa0) || isWideMark(character)) return;
-    printedLast_ = false;
+    const std::size_t before = out.size();
+    printed_ = false;
     switch (state_) {
     case State::Text: text(character, out); break;
     case State::Escape: escape(character, out); break;
@@ -89,6 +90,7 @@ void OutputGuard::take(char32_t character, std::string& out) {
     case State::String:
     case State::StringEscape: string(character, out); break;
     }
+    if (out.size() != before) printedLast_ = printed_;
 }
 
 void OutputGuard::text(char32_t character, std::string& out) {
@@ -106,7 +108,7 @@ void OutputGuard::text(char32_t character, std::string& out) {
     appendUtf8(out, character);
     lastPrinted_ = character;
     afterWide_ = character >= 0x80;
-    printedLast_ = true;
+    printed_ = true;
 }
 
 // After an ESC, which waits here: a control sequence passes only once whole.

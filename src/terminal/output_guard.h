@@ -62,6 +62,7 @@ private:
     char32_t lastPrinted_ = 0;
     bool afterWide_ = false;  // the last thing passed was a character past ASCII
     bool printedLast_ = false;  // the last thing passed was a printed character
+    bool printed_ = false;      // the character being taken was printed
 
     // The control sequence being read: a leader (?, >, =, <), parameters,
     // each with the separator before it (; or :), and intermediates.
