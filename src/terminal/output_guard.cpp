@@ -128,6 +128,10 @@ void OutputGuard::escape(char32_t character, std::string& out) {
         state_ = State::Sequence;
         return;
     }
+    if (character == 'N' || character == 'O') {  // SS2, SS3
+        state_ = State::Text;
+        return;
+    }
     if (character < 0x30) {
         intermediates_.assign(1, static_cast<char>(character));
         state_ = State::EscapeIntermediate;

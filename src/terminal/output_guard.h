@@ -30,6 +30,9 @@ namespace cadencer {
 // - A repeat (REP, CSI b) passes only after a printable ASCII character, the
 //   one kind whose width every libvterm agrees on; before any, or after a
 //   combining mark, libvterm would repeat it without end.
+// - The single shifts (SS2, SS3: ESC N, ESC O) are dropped. libvterm 0.1.4
+//   ignores them; 0.3 reads the next character alone, apart from the marks
+//   after it, which at the last column it then puts on the next row.
 // - An ASCII character right after one past ASCII gets a NUL (which does
 //   nothing) before it, so that libvterm reads it through the character
 //   set chosen for ASCII (the DEC line-drawing set, say) as it reads any
