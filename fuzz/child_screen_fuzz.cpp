@@ -241,13 +241,14 @@ public:
         while (column - count >= 0 && get(row, column - count).chars[0] == static_cast<uint32_t>(-1)) ++count;
         return count;
     }
-    // Whether the cell holds a wide character whose right half was written
-    // over: libvterm keeps the left half; the model blanks it, as a
-    // terminal does.
-    bool halfLeft(int row, int column) {
+    // Whether the cell holds a wide character, which the model may have
+    // blanked: where its right half was written over, or a move or an
+    // erase (inside margins, say) split it from its right half, libvterm
+    // keeps the left half (and takes any right half that lands next to it
+    // for its own); the model blanks it, as a terminal does.
+    bool wide(int row, int column) {
         const uint32_t glyph = get(row, column).chars[0];
-        return glyph != 0 && glyph != static_cast<uint32_t>(-1) && cadencer::cellWidth(static_cast<char32_t>(glyph)) == 2 &&
-               (column + 1 == screenColumns || continuation(row, column + 1) == 0);
+        return glyph != 0 && glyph != static_cast<uint32_t>(-1) && cadencer::cellWidth(static_cast<char32_t>(glyph)) == 2;
     }
     VTermPos cursor() {
         VTermPos position{};
@@ -383,7 +384,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         ours.background == theirs.background
                               : continuation == 1 ? ours.isRightHalf() || ours.glyph == U' '  
                               : continuation > 1  ? ours.glyph == U' '
-                                                  : ours == theirs || (ours.glyph == U' ' && reference.halfLeft(row, column));
+                                                  : ours == theirs || (ours.glyph == U' ' && reference.wide(row, column));
             if (!same) differ("a cell", row, column, shown(ours), shown(theirs));
         }
     }

@@ -81,7 +81,7 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
 void OutputGuard::take(char32_t character, std::string& out) {
     if ((character >= 0x80 && character < 0xa0) || isWideMark(character)) return;
     const std::size_t before = out.size();
-    printed_ = false;
+    printed_ = 0;
     switch (state_) {
     case State::Text: text(character, out); break;
     case State::Escape: escape(character, out); break;
@@ -90,25 +90,24 @@ void OutputGuard::take(char32_t character, std::string& out) {
     case State::String:
     case State::StringEscape: string(character, out); break;
     }
-    if (out.size() != before) printedLast_ = printed_;
+    if (out.size() != before) {
+        printedLast_ = printed_ != 0;
+        afterWide_ = printed_ >= 0x80;
+    }
 }
 
 void OutputGuard::text(char32_t character, std::string& out) {
     if (character == escapeCharacter) {
         state_ = State::Escape;
-        afterWide_ = false;
         return;
     }
     if (character < 0x20 || character == 0x7f) {
         out += static_cast<char>(character);
-        afterWide_ = false;
         return;
     }
     if (character < 0x80 && afterWide_) out += '\0';
     appendUtf8(out, character);
-    lastPrinted_ = character;
-    afterWide_ = character >= 0x80;
-    printed_ = true;
+    lastPrinted_ = printed_ = character;
 }
 
 // After an ESC, which waits here: a control sequence passes only once whole.
@@ -227,7 +226,6 @@ void OutputGuard::sequence(char32_t character, std::string& out) {
 // mostParameters parameters.
 void OutputGuard::endSequence(char final, std::string& out) {
     state_ = State::Text;
-    afterWide_ = false;
     if (malformed_) return;
     const bool plain = leader_ == 0 && intermediates_.empty();
     if (plain && final == 'b' && !isPrintableAscii(lastPrinted_)) return;

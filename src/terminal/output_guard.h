@@ -63,9 +63,11 @@ private:
     State state_ = State::Text;
     std::string partial_;  // the start of a character that the last read cut off
     char32_t lastPrinted_ = 0;
-    bool afterWide_ = false;  // the last thing passed was a character past ASCII
-    bool printedLast_ = false;  // the last thing passed was a printed character
-    bool printed_ = false;      // the character being taken was printed
+    // Whether the last thing passed was a printed character, and one past
+    // ASCII; and what the character being taken printed, or 0.
+    bool printedLast_ = false;
+    bool afterWide_ = false;
+    char32_t printed_ = 0;
 
     // The control sequence being read: a leader (?, >, =, <), parameters,
     // each with the separator before it (; or :), and intermediates.
