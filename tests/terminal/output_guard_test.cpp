@@ -64,7 +64,7 @@ const Case cases[] = {
     // What cuts a sequence short is read as if the sequence were not there.
     {"AnEscapeSequenceCutShortIsDropped",
      {"-\x1b!\xb2\x12\xe2\x80\x8b\x1b(\x1b[1b\x1b (!0x"},
-     "-" + replacement + "\x12\xe2\x80\x8b" "0x"},
+     "-" + replacement + "\x12\xe2\x80\x8b\0" "0x"s},
 };
 
 class GuardCase : public ::testing::TestWithParam<Case> {};
