@@ -136,12 +136,15 @@ void OutputGuard::escape(char32_t character, std::string& out) {
         state_ = State::EscapeIntermediate;
         return;
     }
-    out += '\x1b';
-    out += static_cast<char>(character);
-    if (character == ']' || character == 'P' || character == '_' || character == '^' || character == 'X')
-        state_ = State::String;
-    else
-        state_ = State::Text;
+    // Of the control strings, OSC and DCS pass; APC, PM and SOS, which
+    // libvterm 0.1.4 does not know as strings, are dropped whole.
+    const bool string = character == ']' || character == 'P' || character == '_' || character == '^' || character == 'X';
+    passString_ = character == ']' || character == 'P';
+    if (!string || passString_) {
+        out += '\x1b';
+        out += static_cast<char>(character);
+    }
+    state_ = string ? State::String : State::Text;
     if (character == 'c') lastPrinted_ = 0;  // a full reset forgets what was printed
 }
 
@@ -281,7 +284,7 @@ void OutputGuard::endSequence(char final, std::string& out) {
 // string where the guard does and prints nothing of it.
 void OutputGuard::string(char32_t character, std::string& out) {
     if (state_ == State::StringEscape) {
-        out += "\x1b\\";
+        if (passString_) out += "\x1b\\";
         state_ = State::Text;
         if (character != '\\') {
             state_ = State::Escape;
@@ -292,9 +295,9 @@ void OutputGuard::string(char32_t character, std::string& out) {
     if (character == escapeCharacter) {
         state_ = State::StringEscape;
     } else if (character == 0x07 || isCancel(character)) {
-        out += "\x1b\\";
+        if (passString_) out += "\x1b\\";
         state_ = State::Text;
-    } else if (character >= 0x20 && character != 0x7f) {
+    } else if (passString_ && character >= 0x20 && character != 0x7f) {
         appendUtf8(out, character);
     }
 }

@@ -30,6 +30,9 @@ namespace cadencer {
 // - A repeat (REP, CSI b) passes only after a printable ASCII character, the
 //   one kind whose width every libvterm agrees on; before any, or after a
 //   combining mark, libvterm would repeat it without end.
+// - Control strings (OSC, DCS) end with ST whatever ended them, and lose
+//   the controls inside them, since libvterm's versions differ on those;
+//   APC, PM and SOS strings, which 0.1.4 does not know, are dropped whole.
 // - The single shifts (SS2, SS3: ESC N, ESC O) are dropped. libvterm 0.1.4
 //   ignores them; 0.3 reads the next character alone, apart from the marks
 //   after it, which at the last column it then puts on the next row.
@@ -79,6 +82,7 @@ private:
     std::vector<Parameter> parameters_;
     std::string intermediates_;
     bool malformed_ = false;
+    bool passString_ = false;  // the control string being read passes (OSC, DCS), or not
 };
 
 }  // namespace cadencer
