@@ -353,6 +353,32 @@ TEST(TerminalRun, TheTypicalRunOfTwoEntries) {
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
 
+// Output that libvterm alone would crash on (a colour sequence of 17
+// parameters), hang on (a repeat with nothing before it) or write outside
+// the screen for (C1 controls as characters, then text).
+TEST(TerminalRun, AJobsOutputCannotCrashOrFreezeTheRun) {
+    TempDirectory directory;
+    const std::vector<std::pair<std::string, std::string>> jobs = {
+        {"Colours", "printf '\\033[38;2;255;0;0;48;2;0;0;255;1;4;5;7;9;53;3mrich\\033[m\\n'"},
+        {"Repeat", "printf '\\033[b\\302\\233x\\302\\205AB\\n'"},
+        {"Last", "echo after ran"}};
+    auto checklist = [&](const std::string& lastRun) {
+        std::string lines;
+        for (const auto& [title, command] : jobs) lines += entryLines(lastRun, " 7 ", title, command);
+        return lines;
+    };
+    writeFile("cadencer.cfg", checklist("03-08-1994"));
+    PtyProgram program(fastRun(directory.path()));
+    // Each job's output shows, and the run goes on to the next.
+    for (const char* shown : {"rich", "xAB", "after ran"})
+        ASSERT_TRUE(program.waitUntil([&](const VirtualTerminal& t) { return allRows(t).find(shown) != std::string::npos; },
+                                      20s))
+            << shown << "\n" << program.terminal().screenText();
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(readFile("cadencer.cfg"), checklist("03-15-1994"));
+    EXPECT_EQ(program.modesNow(), program.modesBefore());
+}
+
 TEST(TerminalRun, KeysTypedDuringTheCountdownAreReadByTheCommand) {
     TempDirectory directory;
     writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Asks", "read answer; echo got $answer > answer.txt"));
