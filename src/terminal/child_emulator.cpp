@@ -90,14 +90,7 @@ void ChildEmulator::feedEmulator(std::string_view bytes) {
         first = rewrittenGlyph();
     }
     while (!bytes.empty()) {
-        std::size_t length = std::min(bytes.size(), feedChunk);
-        if (length < bytes.size()) {
-            std::size_t cut = length;
-            while (cut > 0 && static_cast<unsigned char>(bytes[cut]) >= 0x80) --cut;
-            if (cut == 0)
-                for (cut = length; cut > 1 && (static_cast<unsigned char>(bytes[cut]) & 0xc0) == 0x80;) --cut;
-            length = cut;
-        }
+        const std::size_t length = endOfWrite(bytes, feedChunk);
         if (!first.empty()) {
             first.append(bytes.substr(0, length));
             vterm_input_write(vterm_, first.data(), first.size());

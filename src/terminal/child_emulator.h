@@ -60,9 +60,7 @@ private:
         if (!held_.empty()) held_.release([this](std::string_view bytes) { feedEmulator(bytes); });
     }
 
-    // Writes to libvterm in pieces of at most 4 KiB, each cut before an
-    // ASCII byte where there is one: never inside a character, nor between
-    // a character and its marks.
+    // Writes to libvterm in pieces of at most 4 KiB, cut by endOfWrite.
     void feedEmulator(std::string_view bytes);
 
     // libvterm adds combining marks that come in a later write to the

@@ -48,6 +48,15 @@ void appendNumber(std::string& out, long value) {
 
 }  // namespace
 
+std::size_t endOfWrite(std::string_view bytes, std::size_t longest) {
+    if (bytes.size() <= longest) return bytes.size();
+    std::size_t end = longest;
+    while (end > 0 && static_cast<unsigned char>(bytes[end]) >= 0x80) --end;
+    if (end == 0)
+        for (end = longest; end > 1 && (static_cast<unsigned char>(bytes[end]) & 0xc0) == 0x80;) --end;
+    return end;
+}
+
 void OutputGuard::filter(std::string_view bytes, std::string& out) {
     std::string joined;
     if (!partial_.empty()) {

@@ -40,6 +40,13 @@ namespace cadencer {
 //   nothing) before it, so that libvterm reads it through the character
 //   set chosen for ASCII (the DEC line-drawing set, say) as it reads any
 //   other, rather than as part of a UTF-8 run.
+// Where to end a write of at most `longest` bytes of what the guard
+// passed, for libvterm, which reads a character split between writes as
+// two, and marks in a later write than their character apart from it at
+// the last column: before an ASCII byte where there is one, else before a
+// character.
+std::size_t endOfWrite(std::string_view bytes, std::size_t longest);
+
 class OutputGuard {
 public:
     // Appends what passes of `bytes` to `out`.

@@ -17,6 +17,7 @@
 
 #include "console/glyphs.h"
 #include "terminal/ansi_colors.h"
+#include "terminal/output_guard.h"
 
 namespace cadencer::testing {
 
@@ -137,12 +138,25 @@ std::string ScreenSnapshot::screenText() const {
 void VirtualTerminal::feed(std::string_view input) {
     if (kittyKeyboard_) notePops(input);
     constexpr std::string_view clear = "\x1b[2J";
-    std::string joined = clearCarry_ + std::string(input);
+    std::string joined = clearCarry_ + utf8Carry_ + std::string(input);
     clearCarry_.clear();
+    utf8Carry_.clear();
+    // A character that the read cut waits for the rest of it, as a
+    // terminal's decoder does: libvterm 0.1.4 reads its halves as two.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, joined.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(joined[joined.size() - back]);
+        if ((byte & 0xc0) == 0x80) continue;
+        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+        if (length > back) {
+            utf8Carry_ = joined.substr(joined.size() - back);
+            joined.resize(joined.size() - back);
+        }
+        break;
+    }
     std::string_view bytes = joined;
     auto write = [this](std::string_view part) {
         while (!part.empty()) {
-            const std::size_t length = std::min<std::size_t>(part.size(), 4096);
+            const std::size_t length = endOfWrite(part, 4096);
             vterm_input_write(vterm_, part.data(), length);
             part.remove_prefix(length);
         }

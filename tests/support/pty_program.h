@@ -78,6 +78,7 @@ private:
     std::vector<int> keyboardFlags_;
     std::string popCarry_;
     std::string clearCarry_;  // the start of a clear sequence that a feed ended in
+    std::string utf8Carry_;   // the start of a character that a feed ended in
     ScreenSnapshot beforeLastClear_;
     std::function<void(std::string_view)> reply_;
     mutable std::string* pasted_ = nullptr;  // where pasteBytes collects what the terminal sends
