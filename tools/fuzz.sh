@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets of fuzz/ (CADENCER_FUZZ: clang, with
 # AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz and runs
 # each for the given number of seconds (30 by default). Each keeps its corpus
-# in build-fuzz/corpus-NAME; an input that makes one fail is written to
-# build-fuzz/artifacts/ and the script fails. A find belongs in the tests of
+# in build-fuzz/corpus-NAME; an input that makes one fail, or run for more
+# than 25 seconds, is written to build-fuzz/artifacts/ and the script fails. A find belongs in the tests of
 # the code it broke, as a case of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,7 @@ for source in "$here"/fuzz/*_fuzz.cpp; do
   mkdir -p "$corpus"
   echo "== ${target%_fuzz}: $seconds s"
   status=0
-  "$out/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$corpus" \
+  "$out/$target" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$corpus" \
     >"$out/$target.log" 2>&1 || status=$?
   grep -E "^(stat::number_of_executed_units|stat::new_units_added|Done|==.*ERROR|SUMMARY|artifact_prefix|Test unit written)" \
     "$out/$target.log" || true

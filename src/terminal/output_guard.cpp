@@ -241,6 +241,7 @@ void OutputGuard::endSequence(char final, std::string& out) {
     if (malformed_) return;
     const bool plain = leader_ == 0 && intermediates_.empty();
     if (plain && final == 'b' && !isPrintableAscii(lastPrinted_)) return;
+    if (leader_ == 0 && intermediates_ == "\"" && final == 'q') return;  // DECSCA
 
     // The parameters in groups that keep their meaning apart: a parameter
     // with its sub-parameters, and for colours, an extended colour whole.

@@ -33,6 +33,8 @@ namespace cadencer {
 // - Control strings (OSC, DCS) end with ST whatever ended them, and lose
 //   the controls inside them, since libvterm's versions differ on those;
 //   APC, PM and SOS strings, which 0.1.4 does not know, are dropped whole.
+// - Protection of cells (DECSCA) is dropped: the model keeps none, so that
+//   a selective erase erases all, as libvterm then does too.
 // - The single shifts (SS2, SS3: ESC N, ESC O) are dropped. libvterm 0.1.4
 //   ignores them; 0.3 reads the next character alone, apart from the marks
 //   after it, which at the last column it then puts on the next row.

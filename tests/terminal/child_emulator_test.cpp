@@ -102,6 +102,7 @@ const Script scripts[] = {
     {"LineDrawingAfterAWideCharacterInOneRead", {"\x1b(0\xc2\xa0" "a\x1b(B"}, {{1, "\xc2\xa0\xe2\x96\x92"}}, 1, 3},
     {"LineDrawingAfterAWideCharacterInTwoReads", {"\x1b(0\xc2\xa0", "a\x1b(B"}, {{1, "\xc2\xa0\xe2\x96\x92"}}, 1, 3},
     {"LineDrawingAfterAnApplicationString", {"\x1b(0\x1b_\xfa", "VWXYZ`\x1b\\`\x1b(B"}, {{1, "\xe2\x97\x86"}}, 1, 2},
+    {"SelectiveEraseErasesAll", {"AB\x1b[1\"qCD\x1b[?2J"}, {{1, ""}}, 1, 5},
     // What libvterm computes oddly and the model mends.
     {"DoubleWidthLineErasesItsRightHalf", {repeated("y", 60) + "\x1b#6"}, {{1, repeated("y", 40)}}, 1, 61},
     {"EraseWithReverseOnKeepsTheBackground", {"\x1b[34;43;7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 1, 6}, {1, 80, 1, 6}}},

@@ -60,6 +60,7 @@ const Case cases[] = {
     {"ApplicationStringsAreDropped", {"\x1b(0\x1b_\xfa", "VWXYZ`\x1b\\a\x1b^pm\x07" "b\x1bXsos\x1b[m"}, "\x1b(0a" "b\x1b[m"},
     {"AnEscapeSequenceEndsAControlString", {"\x1b]0;t\x1b[31mx"}, "\x1b]0;t\x1b\\\x1b[31mx"},
     {"ANulStillFollowsADroppedSequence", {"\x1b(0\xc3\xa9\x1bN", ";m\x1b[m"}, "\x1b(0\xc3\xa9\0;m\x1b[m"s},
+    {"ProtectionIsDropped", {"AB\x1b[1\"qCD\x1b[?K"}, "AB" "CD\x1b[?K"},
     {"SingleShiftsAreDropped", {"\x1bN\xf0\x90\x8d\x88\xd2\x83\x1bOx"}, "\xf0\x90\x8d\x88\xd2\x83\0x"s},
     {"EscapeSequencesPass", {"\x1b(0q\x1b(B\x1b" "7\x1b#8"}, "\x1b(0q\x1b(B\x1b" "7\x1b#8"},
     // What cuts a sequence short is read as if the sequence were not there.
