@@ -3,8 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz and runs
 # each for the given number of seconds (30 by default). Each keeps its corpus
 # in build-fuzz/corpus-NAME; an input that makes one fail, or run for more
-# than 25 seconds, is written to build-fuzz/artifacts/ and the script fails. A find belongs in the tests of
-# the code it broke, as a case of its own.
+# than 25 seconds (a hang), is written to build-fuzz/artifacts/ and the
+# script fails. A find belongs in the tests of the code it broke, as a case
+# of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
