@@ -23,7 +23,6 @@
 
 #include "console/glyphs.h"
 #include "console/screen.h"
-#include "terminal/ansi_colors.h"
 #include "terminal/child_emulator.h"
 #include "terminal/output_guard.h"
 #include "text/character_width.h"
@@ -197,10 +196,7 @@ public:
         }();
         vterm_screen_set_callbacks(screen_, &callbacks, this);
         vterm_screen_reset(screen_, 1);
-        for (int index = 0; index < 16; ++index) {
-            vterm_color_indexed(&palette_[static_cast<std::size_t>(index)], static_cast<uint8_t>(index));
-            vterm_screen_convert_color_to_rgb(screen_, &palette_[static_cast<std::size_t>(index)]);
-        }
+        palette_ = cadencer::ChildEmulator::paletteOf(vterm_obtain_state(vterm_));
     }
     ~ReferenceScreen() { vterm_free(vterm_); }
     ReferenceScreen(const ReferenceScreen&) = delete;
@@ -269,29 +265,12 @@ private:
     }
 
     int nearest(VTermColor colour, int fallback) {
-        if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
-        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16)
-            return cadencer::swapPcAndAnsiColor(colour.indexed.idx);
-        vterm_screen_convert_color_to_rgb(screen_, &colour);
-        int best = fallback;
-        long bestDistance = -1;
-        for (int index = 0; index < 16; ++index) {
-            const VTermColor& entry = palette_[static_cast<std::size_t>(index)];
-            const long red = colour.rgb.red - entry.rgb.red;
-            const long green = colour.rgb.green - entry.rgb.green;
-            const long blue = colour.rgb.blue - entry.rgb.blue;
-            const long distance = red * red + green * green + blue * blue;
-            if (bestDistance < 0 || distance < bestDistance) {
-                best = index;
-                bestDistance = distance;
-            }
-        }
-        return cadencer::swapPcAndAnsiColor(best);
+        return cadencer::ChildEmulator::nearestPcColour(colour, fallback, palette_, vterm_obtain_state(vterm_));
     }
 
     VTerm* vterm_;
     VTermScreen* screen_;
-    std::array<VTermColor, 16> palette_{};
+    cadencer::ChildEmulator::Palette palette_{};
     bool reverseScreen_ = false;
 };
 

@@ -37,10 +37,7 @@ ChildEmulator::ChildEmulator(int masterFd, const TextEncoding& encoding)
     }();
     vterm_state_set_callbacks(state_, &callbacks, this);
     vterm_state_reset(state_, 1);
-    for (int index = 0; index < 16; ++index) {
-        vterm_color_indexed(&palette_[static_cast<std::size_t>(index)], static_cast<uint8_t>(index));
-        vterm_state_convert_color_to_rgb(state_, &palette_[static_cast<std::size_t>(index)]);
-    }
+    palette_ = paletteOf(state_);
 }
 
 ChildEmulator::~ChildEmulator() { vterm_free(vterm_); }
@@ -288,14 +285,25 @@ void ChildEmulator::reply(const char* bytes, std::size_t length, void* user) {
     writeAll(static_cast<ChildEmulator*>(user)->masterFd_, std::string_view(bytes, length));
 }
 
-int ChildEmulator::nearest(VTermColor colour, int fallback) {
+int ChildEmulator::nearest(VTermColor colour, int fallback) { return nearestPcColour(colour, fallback, palette_, state_); }
+
+ChildEmulator::Palette ChildEmulator::paletteOf(VTermState* state) {
+    Palette palette{};
+    for (int index = 0; index < 16; ++index) {
+        vterm_color_indexed(&palette[static_cast<std::size_t>(index)], static_cast<uint8_t>(index));
+        vterm_state_convert_color_to_rgb(state, &palette[static_cast<std::size_t>(index)]);
+    }
+    return palette;
+}
+
+int ChildEmulator::nearestPcColour(VTermColor colour, int fallback, const Palette& palette, VTermState* state) {
     if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
     if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) return swapPcAndAnsiColor(colour.indexed.idx);
-    vterm_state_convert_color_to_rgb(state_, &colour);
+    vterm_state_convert_color_to_rgb(state, &colour);
     int best = fallback;
     long bestDistance = -1;
     for (int index = 0; index < 16; ++index) {
-        const VTermColor& entry = palette_[static_cast<std::size_t>(index)];
+        const VTermColor& entry = palette[static_cast<std::size_t>(index)];
         const long red = colour.rgb.red - entry.rgb.red;
         const long green = colour.rgb.green - entry.rgb.green;
         const long blue = colour.rgb.blue - entry.rgb.blue;

@@ -55,6 +55,13 @@ public:
     // (ESC O A rather than ESC [ A for an editor that asked for it).
     void relayKeys(std::string_view bytes);
 
+    // The 16 colours as libvterm's state gives them in RGB; and one of its
+    // colours as a PC colour number: indexed ones directly, defaults as
+    // given, others the nearest of the 16 by their RGB values.
+    using Palette = std::array<VTermColor, 16>;
+    static Palette paletteOf(VTermState* state);
+    static int nearestPcColour(VTermColor colour, int fallback, const Palette& palette, VTermState* state);
+
 private:
     void flush() {
         if (!held_.empty()) held_.release([this](std::string_view bytes) { feedEmulator(bytes); });
@@ -118,8 +125,6 @@ private:
 
     static void reply(const char* bytes, std::size_t length, void* user);
 
-    // One of the 16 colours, as a PC colour number: indexed ones directly,
-    // defaults as given, others the nearest by their RGB values.
     int nearest(VTermColor colour, int fallback);
 
     int masterFd_;
@@ -135,7 +140,7 @@ private:
     std::array<uint32_t, 8> lastGlyph_{};
     VTerm* vterm_;
     VTermState* state_ = nullptr;
-    std::array<VTermColor, 16> palette_{};
+    Palette palette_{};
     using Rows = std::array<std::array<Cell, screenColumns>, screenRows>;
     Rows rows_{};
     int top_ = 0;  // the ring's index of the screen's top row
