@@ -1,5 +1,7 @@
 #include "checklist/checklist_file.h"
 
+#include <algorithm>
+
 #include "checklist/entry_io.h"
 #include "console/console.h"
 #include "files/text_file.h"
@@ -38,11 +40,30 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
     return LoadOutcome::Loaded;
 }
 
-void saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist) {
+std::string saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
+                          ReplacementRoom* room) {
     Console::InterruptHold hold(console);
     FieldWriter writer;
     for (const ChecklistEntry& entry : checklist) writeEntry(writer, entry, console.characterSet());
-    replaceFile(calls, directory, checklistFileName, writer.bytes());
+    if (room != nullptr) return room->replaceWith(writer.bytes());
+    return replaceFile(calls, directory, checklistFileName, writer.bytes());
+}
+
+ReplacementRoom takeRoomForSave(Console& console, FileCalls& calls, const Directory& directory,
+                                const Checklist& checklist) {
+    auto sizeOf = [&console](const ChecklistEntry& entry) {
+        FieldWriter writer;
+        writeEntry(writer, entry, console.characterSet());
+        return writer.bytes().size();
+    };
+    // Every date is written as long as any other, so one stands for them all.
+    std::size_t size = 0;
+    for (ChecklistEntry entry : checklist) {
+        const std::size_t kept = sizeOf(entry);
+        entry.lastRun = "01-01-2000";
+        size += std::max(kept, sizeOf(entry));
+    }
+    return ReplacementRoom(calls, directory, checklistFileName, size);
 }
 
 }  // namespace cadencer

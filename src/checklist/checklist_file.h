@@ -10,6 +10,7 @@ namespace cadencer {
 
 class Console;
 class Directory;
+class ReplacementRoom;
 
 inline const std::string checklistFileName = "cadencer.cfg";
 
@@ -27,7 +28,15 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
                           float& lineCount, float& entryCount);
 
 // Rewrites the file in the directory with every entry in its full written
-// form. Esc, Break and termination are held off until it is done.
-void saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist);
+// form, into `room` where it was taken. Esc, Break and termination are held
+// off until it is done. Returns what replaceFile returns: a sentence where
+// the save may not survive a crash.
+std::string saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
+                          ReplacementRoom* room = nullptr);
+
+// Takes the room on the disk that saveChecklist needs for the checklist
+// once any of its entries have new dates, as ReplacementRoom does.
+ReplacementRoom takeRoomForSave(Console& console, FileCalls& calls, const Directory& directory,
+                                const Checklist& checklist);
 
 }  // namespace cadencer

@@ -130,14 +130,15 @@ void runSequence(Console& console, FileCalls& calls, RunState& state, const std:
     try {
         captureHomeDirectory(console, calls, start, state.homeDirectory);
         loadOrFail(console, calls, start, state, startDirectory);
-        // Whatever would make the rewrite fail to make its new file stops the
-        // run now, before the first job, rather than losing the jobs' dates at
-        // the end. A checklist that may not be written is still refused there.
-        checkReplaceable(calls, start, checklistFileName);
+        // The rewrite's new file and its room on the disk are taken now, before
+        // the first job, rather than losing the jobs' dates at the end. A
+        // checklist that may not be written is still refused there.
+        ReplacementRoom room = takeRoomForSave(console, calls, start, state.checklist);
         state.today = computeToday(console);
         walkEntries(console, state, log);
         restoreHomeDirectory(console, state.homeDirectory);
-        saveChecklist(console, calls, start, state.checklist);
+        const std::string unflushed = saveChecklist(console, calls, start, state.checklist, &room);
+        if (!unflushed.empty()) console.reportAfterEnd("cadencer: " + unflushed);
         console.pollEvents();
     } catch (const ProgramEnd& end) {
         // A cycle ended by a key names the entry it was on.

@@ -282,6 +282,7 @@ bool save(Editor& editor) {
             // Which entries came from where is left out where the line cannot hold it.
             if (editor.message.size() > static_cast<std::size_t>(screenColumns))
                 editor.message = saved + "; merged the changes on disk.";
+            if (result.unflushed) editor.message = saved + ", but the directory could not be flushed: a crash may undo it.";
             return true;
         }
         case SaveOutcome::CadencerRuns:

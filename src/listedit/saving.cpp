@@ -26,17 +26,18 @@ SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& direct
                      std::optional<std::string>& onDisk) {
     if (checklist.empty()) return {SaveOutcome::NoEntries, 0};
     if (checklist.size() > maxEntries) return {SaveOutcome::TooManyEntries, 0};
+    bool unflushed = false;
     try {
         // Cadencer holds the same lock from before loading to after its rewrite.
         const DirectoryLock lock(calls, directory);
         if (readChecklistBytes(calls, directory) != onDisk) return {SaveOutcome::ChangedOnDisk, 0};
-        saveChecklist(console, calls, directory, checklist);
+        unflushed = !saveChecklist(console, calls, directory, checklist).empty();
         onDisk = readChecklistBytes(calls, directory);
     } catch (const RunError& error) {
         if (error.number() == fileLocked) return {SaveOutcome::CadencerRuns, error.number()};
         return {SaveOutcome::Failed, error.number()};
     }
-    return {SaveOutcome::Saved, 0};
+    return {SaveOutcome::Saved, 0, unflushed};
 }
 
 }  // namespace cadencer

@@ -26,6 +26,9 @@ enum class SaveOutcome {
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Failed;
     int errorNumber = 0;
+    // Saved, but the directory could not be flushed after the rename: a
+    // crash may yet bring the old file back.
+    bool unflushed = false;
 };
 
 // `onDisk` holds the file's bytes as loaded or last saved (none when there

@@ -126,6 +126,9 @@ std::vector<std::string> RunLog::endLines() const {
         case CommandEnd::Way::Killed:
             how = "was killed by signal " + std::to_string(job.end.number);
             break;
+        case CommandEnd::Way::Untold:
+            how = "ended, but how could not be learnt (its status could not be read)";
+            break;
         case CommandEnd::Way::RunEnded:
             how = job.end.cause == CommandEnd::Cause::TerminalLost ? "was ended when the terminal was lost"
                   : job.end.cause == CommandEnd::Cause::HangUp    ? "was ended when the run was ended by SIGHUP"

@@ -69,6 +69,8 @@ std::string endText(const CommandEnd& end) {
         return "exit " + std::to_string(end.number);
     case CommandEnd::Way::Killed:
         return "signal " + std::to_string(end.number);
+    case CommandEnd::Way::Untold:
+        return "status unknown";
     case CommandEnd::Way::RunEnded:
         switch (end.cause) {
         case CommandEnd::Cause::Terminate: return "ended by SIGTERM";

@@ -31,7 +31,7 @@ struct JobRecord {
 };
 
 // How a job ended, as its header says it: "exit 1", "signal 9",
-// "ended by SIGTERM".
+// "ended by SIGTERM", "status unknown".
 std::string endText(const CommandEnd& end);
 
 // The bytes of a record, its ending empty line included.

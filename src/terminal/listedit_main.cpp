@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -60,13 +61,19 @@ int main(int argc, char** argv) {
             },
         .hasScreen =
             [] {
-                return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                return cadencer::isTerminal(STDIN_FILENO) && cadencer::isTerminal(STDOUT_FILENO) &&
                        cadencer::terminalCapabilities().addressesCursor;
             },
         .runEditor =
             [] {
-                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed);
-                return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
+                std::optional<cadencer::TerminalHost> host;
+                try {
+                    host.emplace(cadencer::TerminalHost::Paste::Bracketed);
+                } catch (const cadencer::TerminalRefused& refused) {
+                    std::fprintf(stderr, "listedit: %s\n", refused.what());
+                    return 1;
+                }
+                return cadencer::runEditor(*host, cadencer::systemFileCalls(), currentDirectory());
             },
         .characterSet = cadencer::localeEncoding().characterSet(),
     };

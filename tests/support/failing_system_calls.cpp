@@ -24,7 +24,8 @@ FailingSystemCalls* active = nullptr;
 
 const std::vector<std::string> FailingSystemCalls::all = {
     "openat", "fstatat", "fstat",  "readlinkat", "faccessat", "read",  "write",   "fchmod",
-    "fchown", "fsync",   "close",  "renameat",   "unlinkat",  "flock", "openpty", "pipe2"};
+    "fchown", "fsync",   "close",  "renameat",   "unlinkat",  "flock", "openpty", "pipe2",
+    "ftruncate", "posix_fallocate"};
 
 FailingSystemCalls::FailingSystemCalls(std::vector<std::string> names, int errnoValue, int only)
     : names_(std::move(names)), errnoValue_(errnoValue), only_(only) {
@@ -112,6 +113,14 @@ int openpty(int* master, int* slave, char* name, const struct termios* modes, co
     PASS_ON(openpty, master, slave, name, modes, size);
 }
 int pipe2(int fds[2], int flags) noexcept { PASS_ON(pipe2, fds, flags); }
+int ftruncate(int fd, off_t length) noexcept { PASS_ON(ftruncate, fd, length); }
+
+// It answers its failure rather than setting errno.
+int posix_fallocate(int fd, off_t offset, off_t length) noexcept {
+    static auto* const library = libraryCall<decltype(::posix_fallocate)>("posix_fallocate");
+    if (active != nullptr && active->failsNow("posix_fallocate")) return active->errnoValue();
+    return library(fd, offset, length);
+}
 
 // A close cut short has released the descriptor all the same.
 int close(int fd) {

@@ -69,6 +69,14 @@ int FaultyFileCalls::write(FileHandle file, const char* bytes, std::size_t size,
     if (writeCutAt && size > *writeCutAt) size = *writeCutAt;
     return passed(real().write(file, bytes, size, written));
 }
+int FaultyFileCalls::reserve(FileHandle file, std::uint64_t size) {
+    if (const int number = fails("reserve")) return number;
+    return passed(real().reserve(file, size));
+}
+int FaultyFileCalls::setLength(FileHandle file, std::uint64_t size) {
+    if (const int number = fails("setLength")) return number;
+    return passed(real().setLength(file, size));
+}
 int FaultyFileCalls::setPermissions(FileHandle file, const FileFacts& like) {
     if (const int number = fails("setPermissions")) return number;
     return passed(real().setPermissions(file, like));

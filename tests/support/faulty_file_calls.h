@@ -34,6 +34,8 @@ public:
     // Where set, a write of more bytes writes only this many, as when the
     // program is killed in the middle of it.
     std::optional<std::size_t> writeCutAt;
+    int reserve(FileHandle file, std::uint64_t size) override;
+    int setLength(FileHandle file, std::uint64_t size) override;
     int setPermissions(FileHandle file, const FileFacts& like) override;
     int setOwner(FileHandle file, const FileFacts& like) override;
     int flush(FileHandle file) override;

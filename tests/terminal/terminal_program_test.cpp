@@ -504,11 +504,12 @@ TEST(TerminalRun, ATerminationWhileACommandIgnoresItEndsTheCommandToo) {
 // Every signal from 1 to SIGRTMAX whose default action ends the process.
 // Not among them: SIGKILL, which no program can catch; 32 and 33, which the
 // C library keeps for itself and lets no program handle (so they end it with
-// the terminal left raw); SIGINT, which is Break; SIGPIPE, which the program
-// ignores; and those that stop, continue or are ignored by default.
+// the terminal left raw); SIGINT, which is Break; SIGPIPE and SIGXFSZ, which
+// the program ignores (the write fails instead); and those that stop,
+// continue or are ignored by default.
 TEST(TerminalRun, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
-    const std::vector<int> notEnding{SIGKILL, SIGINT,  SIGPIPE, SIGCHLD, SIGCONT,  SIGSTOP,
-                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH, 32, 33};
+    const std::vector<int> notEnding{SIGKILL, SIGINT,  SIGPIPE, SIGXFSZ, SIGCHLD,  SIGCONT, SIGSTOP,
+                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH, 32,      33};
     for (int signal = 1; signal <= SIGRTMAX; ++signal) {
         if (std::find(notEnding.begin(), notEnding.end(), signal) != notEnding.end()) continue;
         SCOPED_TRACE(signal);
