@@ -42,7 +42,7 @@ std::string newestRecords(std::string_view bytes, std::size_t room) {
 std::string reasonOf(int errorNumber) {
     switch (errorNumber) {
     case accessRefused: return "access refused";
-    case diskFull: return "the disk is full";
+    case diskFull: return "there is no room for it (the disk is full, or the file at its size limit)";
     case fileLocked: return "it is locked by another program";
     case deviceIoError: return "it is no regular file, or the disk failed";
     case fileNotFound:

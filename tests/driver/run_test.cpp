@@ -294,6 +294,68 @@ TEST_F(Run, OnlyAFileSystemWithoutLocksLetsTheRunGoOnUnlockedAndItSaysSoForASeco
     }
 }
 
+// Without locks a second run can start while the first runs a job: the
+// first run's new checklist, made before its first job, keeps the second
+// out, and is never removed by it.
+TEST_F(Run, ASecondRunWithoutLocksMeetsTheFirstRunsNewChecklistAndRunsNoJob) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    auto withoutLocks = [](FaultyFileCalls& calls) {
+        calls.failNamed = "lockDirectory";
+        calls.failErrno = ENOLCK;
+    };
+    FaultyFileCalls first;
+    withoutLocks(first);
+    FaultyFileCalls secondCalls;
+    withoutLocks(secondCalls);
+    SimHost second;
+    bool started = false;
+    host.interpreter = [&](const std::string&, const std::string& line, Screen&) -> int {
+        if (line.starts_with("echo") && !started) {
+            started = true;
+            runCadencer(second, secondCalls);
+        }
+        return 0;
+    };
+    runCadencer(host, first);
+    ASSERT_TRUE(started);
+    EXPECT_NE(screenText(second.shown()).find("Unrecoverable error:  70 "), std::string::npos)
+        << screenText(second.shown());
+    EXPECT_EQ(second.interpreterLines, std::vector<std::string>{}) << "no job ran";
+    EXPECT_EQ(second.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: could not write cadencer.cfg in " + home +
+                                       ": .cadencer.cfg.new is there, and without file locks it may be another "
+                                       "run's; remove it if none runs"});
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(host.shown());
+    EXPECT_FALSE(fileExists(".cadencer.cfg.new"));
+}
+
+// The rename is done, but a crash may yet undo it: said after the end,
+// and the run is no failure.
+TEST_F(Run, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    FaultyFileCalls calls;
+    calls.beforeCall = [&calls, renamed = false](const std::string& call) mutable {
+        if (call == "replace") renamed = true;
+        if (call == "flush" && renamed) {
+            renamed = false;
+            calls.failNamed = "flush";
+            calls.failErrno = EIO;
+        }
+    };
+    runCadencer(host, calls);
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped}));
+    EXPECT_EQ(screenText(host.shown()).find("Unrecoverable"), std::string::npos) << screenText(host.shown());
+    EXPECT_EQ(host.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: cadencer.cfg is saved, but its directory could not be flushed to "
+                                       "disk (Input/output error), so a crash may yet bring back the old one"});
+}
+
 TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
     const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
     const struct {
@@ -342,6 +404,13 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
              calls.failErrno = ENOSPC;
          },
          "Unrecoverable error:  61 ", "could not write cadencer.cfg in " + home + ": No space left on device"},
+        {"no room on the disk for the rewrite",
+         [](FaultyFileCalls& calls) {
+             calls.failNamed = "reserve";
+             calls.failErrno = ENOSPC;
+         },
+         "Unrecoverable error:  61 ",
+         "could not make room for the rewrite of cadencer.cfg in " + home + ": No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

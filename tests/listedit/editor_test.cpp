@@ -524,6 +524,29 @@ TEST(Editor, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
         << "no new file left behind";
 }
 
+// The new content is in place, but the rename may not survive a crash:
+// the save is no failure, and the message line says what may be lost.
+TEST(Editor, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    FaultyFileCalls calls;
+    calls.beforeCall = [&calls, renamed = false](const std::string& call) mutable {
+        if (call == "replace") renamed = true;
+        if (call == "flush" && renamed) {
+            renamed = false;
+            calls.failNamed = "flush";
+            calls.failErrno = EIO;
+        }
+    };
+    EditorRun editor;
+    editor.keys({"t", f2});
+    const std::size_t saved = editor.keys({esc});
+    EXPECT_EQ(editor.run(calls), 0);
+    EXPECT_EQ(editor.before(saved).rowText(24),
+              row80("Saved 1 entry, but the directory could not be flushed: a crash may undo it."));
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "df -h"));
+}
+
 TEST(Editor, SavingKeepsALinkedChecklistsLinkAndPermissions) {
     TempDirectory directory;
     writeFile("real.cfg", weekly);
