@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ FailingSystemCalls* active = nullptr;
 const std::vector<std::string> FailingSystemCalls::all = {
     "openat", "fstatat", "fstat",  "readlinkat", "faccessat", "read",  "write",   "fchmod",
     "fchown", "fsync",   "close",  "renameat",   "unlinkat",  "flock", "openpty", "pipe2",
-    "ftruncate", "posix_fallocate"};
+    "ftruncate", "posix_fallocate", "tcgetattr", "tcsetattr", "isatty"};
 
 FailingSystemCalls::FailingSystemCalls(std::vector<std::string> names, int errnoValue, int only)
     : names_(std::move(names)), errnoValue_(errnoValue), only_(only) {
@@ -114,6 +115,15 @@ int openpty(int* master, int* slave, char* name, const struct termios* modes, co
 }
 int pipe2(int fds[2], int flags) noexcept { PASS_ON(pipe2, fds, flags); }
 int ftruncate(int fd, off_t length) noexcept { PASS_ON(ftruncate, fd, length); }
+int tcgetattr(int fd, struct termios* modes) noexcept { PASS_ON(tcgetattr, fd, modes); }
+int tcsetattr(int fd, int when, const struct termios* modes) noexcept { PASS_ON(tcsetattr, fd, when, modes); }
+
+// It answers 0 for a failure, with errno set.
+int isatty(int fd) noexcept {
+    static auto* const library = libraryCall<decltype(::isatty)>("isatty");
+    if (failing("isatty")) return 0;
+    return library(fd);
+}
 
 // It answers its failure rather than setting errno.
 int posix_fallocate(int fd, off_t offset, off_t length) noexcept {

@@ -11,7 +11,8 @@ namespace cadencer::testing {
 // While one lives, the named system calls fail with the error: those the
 // platform's file calls make (openat, fstatat, fstat, readlinkat,
 // faccessat, read, write, fchmod, fchown, fsync, close, renameat, unlinkat,
-// flock, ftruncate, posix_fallocate), the pseudo-terminal's open (openpty) and pipe2. With `only` -1
+// flock, ftruncate, posix_fallocate), the terminal's (tcgetattr, tcsetattr,
+// isatty), the pseudo-terminal's open (openpty) and pipe2. With `only` -1
 // each call fails on its first try and a try made again at once goes
 // through, as where a signal cuts a call short and it is made again; else
 // only the call of that number (counting the named ones from 0) fails. A
