@@ -101,7 +101,8 @@ std::string replaceFile(FileCalls& calls, const Directory& directory, const std:
 // room for `size` bytes taken for it (error 61 when there is none), so that
 // no write made meanwhile, the log's included, can take it away. A file
 // that may not be written is left to the replacement to refuse. The new
-// file goes when the room does, unless it has replaced the file.
+// file goes when the room does, unless it has replaced the file. The
+// directory must outlive the room.
 class ReplacementRoom {
 public:
     ReplacementRoom(FileCalls& calls, const Directory& directory, const std::string& name, std::size_t size);
