@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,60 @@ HostLife liveHost(const std::vector<std::string>& names, int errnoValue, int onl
     life.modesAfter = modesOf(slave);
     for (int fd : {master, slave, words[0]}) ::close(fd);
     return life;
+}
+
+void noteUser(int) {}
+
+// Runs `step` in a child on a pseudo-terminal of its own; its exit status.
+int onATerminal(const std::function<int()>& step) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(slave, STDOUT_FILENO);
+        ::_exit(step());
+    }
+    ::close(slave);
+    char buffer[4096];
+    while (::read(master, buffer, sizeof buffer) > 0) {
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void (*handlerOf(int signal))(int) {
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    return action.sa_handler;
+}
+
+// What the program found is what it leaves: SIGPIPE, ignored while the
+// host lives, is not left ignored for what runs after; a handler of its own
+// and an ignored signal are given back as they were.
+TEST(TerminalHost, EverySignalsActionIsGivenBackAsItWasFound) {
+    const int status = onATerminal([] {
+        ::signal(SIGUSR1, noteUser);
+        ::signal(SIGQUIT, SIG_IGN);
+        int wrong = 0;
+        {
+            TerminalHost host;
+            if (handlerOf(SIGPIPE) != SIG_IGN) wrong |= 1;
+            if (handlerOf(SIGQUIT) != SIG_IGN) wrong |= 2;  // ignored at the start: no end of the run's
+        }
+        if (handlerOf(SIGPIPE) != SIG_DFL) wrong |= 4;
+        if (handlerOf(SIGUSR1) != noteUser) wrong |= 8;
+        if (handlerOf(SIGQUIT) != SIG_IGN) wrong |= 16;
+        if (handlerOf(SIGTSTP) != SIG_DFL) wrong |= 32;
+        return wrong;
+    });
+    EXPECT_EQ(status, 0) << "1: SIGPIPE not ignored while the host lived, 2: an ignored SIGQUIT caught, "
+                            "4: SIGPIPE left ignored, 8: a handler not given back, 16: SIGQUIT not ignored after, "
+                            "32: SIGTSTP left caught";
 }
 
 // Whichever of the terminal's calls a signal cuts short, it is made again:

@@ -290,6 +290,29 @@ TEST(TerminalRun, CtrlPWithoutAPrinterSaysSoForAMoment) {
     }
 }
 
+// The spooler starts as any program would: no signal ignored or blocked
+// that the run set for itself.
+TEST(TerminalRun, ThePrinterStartsWithEverySignalsDefaultAction) {
+    TempDirectory directory;
+    ::mkdir("bin", 0755);
+    writeFile("bin/lp", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > signals.txt\ncat > printed.txt\n");
+    ::chmod("bin/lp", 0755);
+    PtyProgram program(fastRunWith(directory.path(), "PATH=" + directory.path() + "/bin:/usr/bin:/bin"));
+    ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
+    program.type("\x10");
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal&) { return readFile("signals.txt").ends_with("\n"); }, 10s))
+        << program.terminal().screenText();
+    const std::string signals = readFile("signals.txt");
+    const auto maskOf = [&](const std::string& name) {
+        const auto at = signals.find(name + ":\t");
+        return at == std::string::npos ? ~0ULL : std::stoull(signals.substr(at + name.size() + 2, 16), nullptr, 16);
+    };
+    EXPECT_EQ(maskOf("SigBlk"), 0u) << signals;
+    // Signals 1 to 31; 32 and 33 are the C library's own.
+    EXPECT_EQ(maskOf("SigIgn") & 0x7fffffffULL, 0u) << signals;
+    EXPECT_EQ(program.waitForExit(15s), 0);
+}
+
 TEST(TerminalRun, AResizedTerminalIsDrawnAgain) {
     TempDirectory directory;
     PtyProgram program(fastRun(directory.path()));
