@@ -26,8 +26,15 @@ public:
     // terminal expects), or between the marks ESC [200~ and ESC [201~ of a
     // bracketed paste, for a program that tells a paste from typing.
     enum class Paste { AsTyped, Bracketed };
-    // Standard input and output must be the terminal.
-    explicit TerminalHost(Paste paste = Paste::AsTyped);
+    // What a window too small for the screen does with the keys: a run keeps
+    // them for when it goes on, and Esc ends it; an editor drops them (the
+    // screen they would act on is not in view), and Esc is a Break, after
+    // which the program asks what it asks before it leaves.
+    enum class WhileTooSmall { KeysWait, KeysDropped };
+    // Standard input and output must be the terminal. `name` is the
+    // program's, as the message for a small window names it.
+    explicit TerminalHost(Paste paste = Paste::AsTyped, std::string name = "Cadencer",
+                          WhileTooSmall whileTooSmall = WhileTooSmall::KeysWait);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -57,6 +64,7 @@ private:
     void readTerminalSize();
     bool hasRoom() const;
     void waitForRoom();
+    bool passesWhileHidden(KeyEvent& event);
     // Says for a moment on the bottom row that nothing is printed; once a printer's echo.
     void notePrinterFailure();
     bool readKeyboard();
@@ -64,6 +72,8 @@ private:
 
     TextEncoding encoding_;
     Paste paste_;
+    std::string name_;
+    WhileTooSmall whileTooSmall_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
     KeyDecoder decoder_;
@@ -80,6 +90,7 @@ private:
     bool tooSmallShown_ = false;   // the message for the terminal's size stands on it
     bool waitingForRoom_ = false;
     bool endRequested_ = false;    // Esc while the terminal was too small: the run is ending
+    bool breakGiven_ = false;      // Esc while too small was passed on as a Break; until there is room
     bool inCommand_ = false;
     Instant noteUntil_{};          // the printer's note shows until then; zero when none
     bool noteShown_ = false;
