@@ -270,7 +270,8 @@ bool save(Editor& editor) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const SaveResult result = saveEdits(editor.console, editor.calls, editor.here, editor.entries, editor.onDisk);
         switch (result.outcome) {
-        case SaveOutcome::Saved: {
+        case SaveOutcome::Saved:
+        case SaveOutcome::SavedUnchecked: {
             editor.changed = false;
             editor.problems.clear();
             editor.base = editor.entries;
@@ -279,13 +280,17 @@ bool save(Editor& editor) {
             const std::string saved = "Saved " + std::to_string(editor.entries.size()) +
                                       (editor.entries.size() == 1 ? " entry" : " entries");
             editor.message = saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
-            // Which entries came from where is left out where the line cannot hold it.
-            if (editor.message.size() > static_cast<std::size_t>(screenColumns))
-                editor.message = saved + "; merged the changes on disk.";
+            // Which entries came from where is left out where the rows cannot hold it.
+            if (editor.message.size() > messageLength) editor.message = saved + "; merged the changes on disk.";
+            if (result.outcome == SaveOutcome::SavedUnchecked)
+                editor.message += " Reading it back to check it failed: " +
+                                  failureText(result.errorNumber, result.reason) + ".";
             return true;
         }
-        case SaveOutcome::CadencerRuns:
-            editor.message = "Cadencer is running in this directory: not saved, changes kept. F2 again later.";
+        case SaveOutcome::DirectoryLocked:
+            // The lock does not say who holds it: a run holds it for its length, a listedit while it saves.
+            editor.message = "Not saved: a run of Cadencer, or another listedit saving, holds this directory's "
+                             "lock; changes kept. F2 again later.";
             return false;
         case SaveOutcome::NoEntries:
             editor.message = "A checklist needs at least one entry: press Ins to add one.";
@@ -303,11 +308,7 @@ bool save(Editor& editor) {
         case SaveOutcome::Failed:
             break;
         }
-        editor.message = "Not saved: error " + std::to_string(result.errorNumber) +
-                         (result.errorNumber == 75   ? " (access refused)"
-                          : result.errorNumber == 61 ? " (disk full)"
-                                                     : "") +
-                         "; changes kept.";
+        editor.message = "Not saved: " + failureText(result.errorNumber, result.reason) + "; changes kept.";
         return false;
     }
     editor.message = checklistFileName + " keeps changing on disk: not saved, changes kept. F2 again later.";

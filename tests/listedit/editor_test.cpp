@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -109,6 +110,15 @@ ChecklistEntry entry(const std::string& lastRun, float interval, const std::stri
     made.screenLines[0] = fixedText(firstLine, lineWidth);
     made.command = fixedText(command, lineWidth);
     return made;
+}
+
+// The message on rows 23 and 24, as one text.
+std::string messageOf(const Screen& screen) {
+    std::string first = screen.rowText(23);
+    std::string second = screen.rowText(24);
+    first.erase(first.find_last_not_of(' ') + 1);
+    second.erase(second.find_last_not_of(' ') + 1);
+    return first.empty() ? second : first + " " + second;
 }
 
 // A row of the list: the entry's columns, and how far off Next due is at its end.
@@ -412,8 +422,8 @@ TEST(Editor, WhileCadencerRunsSavingSaysSoAndKeepsTheEdits) {
         lock.release();
     });
     EXPECT_EQ(editor.run(), 0);
-    EXPECT_EQ(editor.before(refused).rowText(24),
-              row80("Cadencer is running in this directory: not saved, changes kept. F2 again later."));
+    EXPECT_EQ(messageOf(editor.before(refused)), "Not saved: a run of Cadencer, or another listedit saving, holds this "
+                                                 "directory's lock; changes kept. F2 again later.");
     EXPECT_EQ(editor.before(refused).rowText(7), listed("  1  03-15-1994         7  03-22-1994  Weekly", "in 7 days"));
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "df -h"));
 }
@@ -507,21 +517,90 @@ TEST(Editor, AnEntryChangedHereAndOnDiskIsShownBothWays) {
 }
 
 TEST(Editor, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
-    TempDirectory directory;
-    writeFile("cadencer.cfg", weekly);
-    FaultyFileCalls calls;
-    calls.failNamed = "write";
-    calls.failErrno = ENOSPC;
-    EditorRun editor;
-    editor.keys({"t", f2});
-    const std::size_t failed = editor.keys({esc});
-    editor.keys({"n"});
-    EXPECT_EQ(editor.run(calls), 0);
-    EXPECT_EQ(editor.before(failed).rowText(24), row80("Not saved: error 61 (disk full); changes kept."));
-    EXPECT_EQ(editor.before(failed).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
-    EXPECT_EQ(readFile("cadencer.cfg"), weekly);
-    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg"}))
-        << "no new file left behind";
+    const struct {
+        int errnoValue;
+        const char* said;
+    } cases[] = {
+        {ENOSPC, "Not saved: error 61 (disk full); changes kept."},
+        {EIO, "Not saved: error 57 (input/output error); changes kept."},
+        {EACCES, "Not saved: error 75 (access refused); changes kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly);
+        FaultyFileCalls calls;
+        calls.failNamed = "write";
+        calls.failErrno = c.errnoValue;
+        EditorRun editor;
+        editor.keys({"t", f2});
+        const std::size_t failed = editor.keys({esc});
+        editor.keys({"n"});
+        EXPECT_EQ(editor.run(calls), 0);
+        EXPECT_EQ(editor.before(failed).rowText(24), row80(c.said));
+        EXPECT_EQ(editor.before(failed).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
+        EXPECT_EQ(readFile("cadencer.cfg"), weekly);
+        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg"}))
+            << "no new file left behind";
+    }
+}
+
+// The read-back after the new file is in place checks the save; when it
+// fails, the save is still told as done, with what could not be checked, and
+// the next save finds the file as written.
+TEST(Editor, AFailedReadBackAfterASaveSaysItSavedAndWhatWasNotChecked) {
+    // The read-back's calls (opening the new file to reading its end), as a
+    // clean save makes them; a failed close after them loses nothing read.
+    std::vector<std::string> readBack;
+    std::size_t fromRename = 0;  // how many calls after the rename the first of them comes
+    {
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly);
+        FaultyFileCalls calls;
+        EditorRun editor;
+        editor.keys({"t", f2, esc});
+        EXPECT_EQ(editor.run(calls), 0);
+        const auto renamed = std::find(calls.calls.begin(), calls.calls.end(), "replace");
+        const auto opened = std::find(renamed, calls.calls.end(), "openForReading");
+        const auto closed = std::find(opened, calls.calls.end(), "close");
+        ASSERT_NE(closed, calls.calls.end());
+        readBack.assign(opened, closed);
+        fromRename = static_cast<std::size_t>(opened - renamed);
+        ASSERT_EQ(readBack, (std::vector<std::string>{"openForReading", "read", "read"}));
+    }
+    const struct {
+        int errnoValue;
+        const char* words;
+    } failures[] = {{EIO, "input/output error"}, {EACCES, "access refused"}};
+    for (std::size_t site = 0; site < readBack.size(); ++site)
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(readBack[site] + " " + std::to_string(site) + " of the read-back, " + failure.words);
+            TempDirectory directory;
+            writeFile("cadencer.cfg", weekly + monthly);
+            FaultyFileCalls calls;
+            calls.failErrno = failure.errnoValue;
+            std::size_t renamedAt = 0;
+            calls.beforeCall = [&](const std::string& name) {
+                if (name == "replace" && renamedAt == 0) renamedAt = calls.calls.size();
+                if (renamedAt != 0 && calls.calls.size() == renamedAt + fromRename + site)
+                    calls.failCall = static_cast<int>(calls.calls.size()) - 1;
+            };
+            EditorRun editor;
+            editor.keys({"t", f2});
+            const std::size_t saved = editor.keys({down, "t", f2});
+            const std::size_t again = editor.keys({esc});
+            EXPECT_EQ(editor.run(calls), 0);
+            const Screen& shown = editor.before(saved);
+            EXPECT_EQ(shown.rowText(5), row80("/jobs/cadencer.cfg"));
+            const std::string said = messageOf(shown);
+            EXPECT_TRUE(said.starts_with("Saved 2 entries to cadencer.cfg. Reading it back to check it failed: error "))
+                << said;
+            EXPECT_NE(said.find(std::string("(") + failure.words + ")."), std::string::npos) << said;
+            // The next save writes over the file as it was written, without a merge.
+            EXPECT_EQ(editor.before(again).rowText(24), row80("Saved 2 entries to cadencer.cfg."));
+            EXPECT_EQ(readFile("cadencer.cfg"),
+                      entryLines("03-15-1994", " 7 ", "Weekly", "df -h") + entryLines("03-15-1994", " 30 ", "Monthly", "du -s"));
+        }
 }
 
 TEST(Editor, SavingKeepsALinkedChecklistsLinkAndPermissions) {
