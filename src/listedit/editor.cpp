@@ -54,6 +54,8 @@ struct Editor {
     std::string saveQuestion;
     std::size_t selected = 0;
     bool changed = false;
+    // The file on disk is one Cadencer cannot read; what is shown is what listedit made of it.
+    bool unreadableOnDisk = false;
     std::string message;
     std::vector<LogRecord> runLog;  // cadencer.log's records, for each entry's last result
 
@@ -211,10 +213,17 @@ enum class Merged { Yes, Overwrite, NotNow };
 Merged mergeWithDisk(Editor& editor, std::string& said) {
     std::optional<std::string> bytes = readChecklistBytes(editor.calls, editor.here);
     const RunCheck disk = checkAsCadencerRuns(editor.console, editor.calls, editor.here, editor.today);
-    if (!bytes || !disk.loaded) {
-        const std::string what = !bytes ? checklistFileName + " was deleted since it was loaded."
-                                        : checklistFileName + " changed on disk into a file Cadencer cannot read.";
-        if (!askYes(editor, what + " Write yours over it (y/n)?")) return Merged::NotNow;
+    if (!bytes) {
+        if (!askYes(editor, checklistFileName + " was deleted since it was loaded. Save yours as a new " +
+                                checklistFileName + " (y/n)?"))
+            return Merged::NotNow;
+        editor.onDisk = std::nullopt;
+        said = "made " + checklistFileName + " anew, as it had been deleted";
+        return Merged::Overwrite;
+    }
+    if (!disk.loaded) {
+        if (!askYes(editor, checklistFileName + " changed on disk into a file Cadencer cannot read. Write yours over it (y/n)?"))
+            return Merged::NotNow;
         editor.onDisk = std::move(bytes);
         said = "written over the file as it was on disk";
         return Merged::Overwrite;
@@ -273,10 +282,13 @@ bool save(Editor& editor) {
         case SaveOutcome::Saved:
         case SaveOutcome::SavedUnchecked: {
             editor.changed = false;
+            editor.unreadableOnDisk = false;
             editor.problems.clear();
             editor.base = editor.entries;
             editor.origins = originsOf(editor.entries);
             editor.undo.clear();
+            // A run that changed the file on disk may have logged a result since.
+            editor.runLog = runLogRecords(editor.calls, editor.here);
             const std::string saved = "Saved " + std::to_string(editor.entries.size()) +
                                       (editor.entries.size() == 1 ? " entry" : " entries");
             editor.message = saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
@@ -384,12 +396,20 @@ void showHelp(Editor& editor) {
     editor.console.takeKey();
 }
 
-// Asks before leaving with unsaved changes; true to leave.
+// Asks before leaving with unsaved changes, or a file Cadencer cannot read
+// that a save would mend; true to leave.
 bool mayLeave(Editor& editor) {
-    if (!editor.changed) return true;
-    const EditKey answer = ask(editor, "Save the changes? y saves and leaves, n leaves without saving, Esc stays");
+    if (!editor.changed && !editor.unreadableOnDisk) return true;
+    const EditKey answer =
+        ask(editor, editor.changed ? "Save the changes? y saves and leaves, n leaves without saving, Esc stays"
+                                   : "Cadencer cannot read " + checklistFileName +
+                                         " as it is. Save it in the form Cadencer reads? y saves and leaves, n leaves "
+                                         "it as it is, Esc stays");
     if (isAnswer(answer, 'n')) return true;
-    return isAnswer(answer, 'y') && save(editor);
+    if (!isAnswer(answer, 'y')) return false;
+    // The question just answered is the one a first save asks.
+    if (!editor.changed) editor.saveQuestion.clear();
+    return save(editor);
 }
 
 // The selected entry's records in cadencer.log, read afresh.
@@ -587,6 +607,7 @@ int edit(Editor& editor) {
             std::vector<Problem> found = problemsOf(reportedFindings(check, &*bytes, editor.today, editor.console.characterSet()));
             takeFile(editor, report.entries, std::move(found), std::move(bytes),
                      "Cadencer cannot read the file; save what listedit made of it (y/n)?");
+            editor.unreadableOnDisk = true;
         }
     }
     editor.runLog = runLogRecords(editor.calls, editor.here);

@@ -466,12 +466,15 @@ TEST(Editor, AFileChangedOnDiskIsMergedWithTheEdits) {
         {"an entry added on disk", {"t"}, weekly + monthly + entryLines("03-02-1994", " 1 ", "Daily", "true"), {}, "",
          "Saved 3 entries; merged the changes on disk: entry 3 from disk.",
          stampedWeekly + monthly + entryLines("03-02-1994", " 1 ", "Daily", "true")},
-        {"the file deleted underneath, written again", {"t"}, "", {"y"},
-         "cadencer.cfg was deleted since it was loaded. Write yours over it (y/n)?",
-         "Saved 2 entries; written over the file as it was on disk.", stampedWeekly + monthly},
+        {"the file deleted underneath, made anew", {"t"}, "", {"y"},
+         "cadencer.cfg was deleted since it was loaded. Save yours as a new cadencer.cfg (y/n)?",
+         "Saved 2 entries; made cadencer.cfg anew, as it had been deleted.", stampedWeekly + monthly},
         {"the file deleted underneath, left so", {"t"}, "", {"n"},
-         "cadencer.cfg was deleted since it was loaded. Write yours over it (y/n)?",
+         "cadencer.cfg was deleted since it was loaded. Save yours as a new cadencer.cfg (y/n)?",
          "Not saved; your changes are kept.", ""},
+        {"the file changed into one Cadencer cannot read", {"t"}, "\"cut short\r\n", {"y"},
+         "cadencer.cfg changed on disk into a file Cadencer cannot read. Write yours over it (y/n)?",
+         "Saved 2 entries; written over the file as it was on disk.", stampedWeekly + monthly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,9 +493,9 @@ TEST(Editor, AFileChangedOnDiskIsMergedWithTheEdits) {
         });
         EXPECT_EQ(editor.run(), 0);
         if (!c.question.empty()) {
-            EXPECT_EQ(editor.before(asked).rowText(24), row80(c.question));
+            EXPECT_EQ(messageOf(editor.before(asked)), c.question);
         }
-        EXPECT_EQ(editor.before(saved).rowText(24), row80(c.said));
+        EXPECT_EQ(messageOf(editor.before(saved)), c.said);
         EXPECT_EQ(c.file.empty() ? !std::ifstream("cadencer.cfg") : readFile("cadencer.cfg") == c.file, true)
             << readFile("cadencer.cfg");
     }
@@ -647,6 +650,35 @@ TEST(Editor, AFileCadencerCannotReadOpensWithWhatWasFoundAndIsSavedInItsForm) {
 // save would make that loss permanent, as a run of Cadencer would: F2 asks
 // first, and n leaves the file as it is. Once saved, the question is not
 // asked again.
+// Leaving a file that listedit could only read in a recovered form offers
+// the save that makes it one Cadencer reads.
+TEST(Editor, LeavingAFileCadencerCannotReadOffersToSaveItInItsForm) {
+    std::string lineFeeds = weekly;
+    for (auto at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at)) lineFeeds.erase(at, 1);
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;
+        std::string file;
+    } cases[] = {
+        {"y saves it in Cadencer's form", {"y"}, weekly},
+        {"n leaves it as it is", {"n"}, lineFeeds},
+        {"Esc stays, then n", {esc, esc, "n"}, lineFeeds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", lineFeeds);
+        EditorRun editor;
+        editor.keys({esc});
+        const std::size_t asked = editor.keys(c.answers);
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_EQ(messageOf(editor.before(asked)),
+                  "Cadencer cannot read cadencer.cfg as it is. Save it in the form Cadencer reads? y saves and leaves, "
+                  "n leaves it as it is, Esc stays");
+        EXPECT_EQ(readFile("cadencer.cfg"), c.file);
+    }
+}
+
 TEST(Editor, SavingAFileWithWarningsAsksFirst) {
     TempDirectory directory;
     const std::string shifted = "03-08-1994\r\n7 days\r\n\"Disk\"\r\n\"\"\r\n\"\"\r\n\"df -h > df.txt\"\r\n";
@@ -733,6 +765,25 @@ TEST(Editor, TheListShowsEachEntrysLastResultAndLOpensItsRecords) {
     EXPECT_EQ(editor.before(back).rowText(6), row80("  $ df -h")) << "one line down";
     EXPECT_EQ(editor.before(back).rowText(24), row80("Lines 2 to 19 of 27, newest first"));
     EXPECT_EQ(editor.before(back + 1).rowText(7), list.rowText(7)) << "Esc goes back to the list";
+}
+
+// A run that stamped the file on disk logged its result too: after the
+// merge the list shows it, as --list does.
+TEST(Editor, AfterAMergeTheListShowsTheResultsLoggedMeanwhile) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly + monthly);
+    EditorRun editor;
+    const std::size_t saving = editor.keys({down, "t", f2});
+    const std::size_t saved = editor.keys({esc});
+    editor.when(saving + 2, [&] {
+        writeFile("cadencer.cfg", entryLines("03-15-1994", " 7 ", "Weekly", "df -h") + monthly);
+        writeFile("cadencer.log", logRecordOf(1, "df -h", {CommandEnd::Way::Exited, 3}, 1, {}));
+    });
+    EXPECT_EQ(editor.run(), 0);
+    const Screen& list = editor.before(saved);
+    EXPECT_EQ(messageOf(list), "Saved 2 entries; merged the changes on disk: entry 1 from disk.");
+    EXPECT_EQ(list.rowText(6), row80("No.  Last run   Result     Interval  Next due    First text line"));
+    EXPECT_EQ(list.rowText(7), listed("  1  03-15-1994 exit 3            7  03-22-1994  Weekly", "in 7 days"));
 }
 
 TEST(Editor, NothingIsLostWithoutAQuestionAndEveryKeyDoesWhatItSays) {
