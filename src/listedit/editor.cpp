@@ -1,5 +1,6 @@
 #include "listedit/editor.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -31,7 +32,7 @@ constexpr std::size_t visibleEntries = 10;
 constexpr int firstProblemRow = 18;
 constexpr int problemRows = 5;
 
-constexpr const char* listKeys = "Enter edit  Ins add  Del delete  -/+ move  T today  N next start  u undo  ? keys";
+constexpr const char* listKeys = "Enter edit  Ins add  Del delete  -/+ move  T today  N due  L log  u undo  ? keys";
 
 struct Editor {
     Editor(Console& console_, FileCalls& calls_, std::string directory_)
@@ -372,7 +373,7 @@ void setLastRun(Editor& editor, const std::string& date, const std::string& said
 void showHelp(Editor& editor) {
     static const char* const lines[] = {
         "In the list",
-        "  Up, Down            choose an entry",
+        "  Up, Down            choose an entry           Home, End, PgUp, PgDn  the first, last",
         "  Enter               edit the entry            Ins      add one after it",
         "  Del                 delete it (asks)          -, +     move it up, down",
         "  Ctrl+Up, Ctrl+Down  move it up, down          u        undo the last change",
@@ -383,7 +384,7 @@ void showHelp(Editor& editor) {
         "  F1, ?               this help",
         "In the entry form",
         "  Tab, Down, Enter    next field                Shift+Tab, Up  back",
-        "  Left, Right, Home, End, Backspace, Del        edit the field",
+        "  Left, Right, Home, End, Backspace, Del        edit the field      Ctrl+U  clear it",
         "  N in Last run       due at the next start     / or . in a date  a hyphen",
         "  F2, Ctrl+S, Enter on the command              accept the entry",
         "  Esc, Ctrl+C         abandon the entry (asks when it was changed)",
@@ -437,6 +438,16 @@ void editList(Editor& editor) {
             break;
         case EditKeyKind::Down:
             if (editor.selected + 1 < editor.entries.size()) ++editor.selected;
+            break;
+        case EditKeyKind::Home:
+        case EditKeyKind::PageUp:
+            editor.selected = editor.selected >= visibleEntries ? editor.selected - visibleEntries : 0;
+            if (key.kind == EditKeyKind::Home) editor.selected = 0;
+            break;
+        case EditKeyKind::End:
+        case EditKeyKind::PageDown:
+            if (any) editor.selected = std::min(editor.selected + visibleEntries, editor.entries.size() - 1);
+            if (any && key.kind == EditKeyKind::End) editor.selected = editor.entries.size() - 1;
             break;
         case EditKeyKind::Enter:
             if (any) {

@@ -292,6 +292,13 @@ FormResult editEntry(Console& console, const ChecklistEntry& entry, const std::s
             }
             break;
         }
+        case EditKeyKind::ClearField:
+            form.message = refusalOfDeleting(form, 0, value.size());
+            if (form.message.empty()) {
+                value.clear();
+                form.cursor = 0;
+            }
+            break;
         case EditKeyKind::Delete: {
             if (form.cursor == value.size()) break;
             const std::size_t end = characterAfter(form);

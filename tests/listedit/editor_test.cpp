@@ -161,7 +161,7 @@ TEST(Editor, ANewChecklistStartsWithTodayAsTheFirstEntrysLastRun) {
     EXPECT_EQ(list.rowText(7), listed("  1  03-15-1994         7  03-22-1994  Weekly check", "in 7 days"));
     EXPECT_TRUE(rowColors(list, 7, 0, 7)) << "the selected entry";
     EXPECT_EQ(list.rowText(24), row80("Press F2 to save the new checklist."));
-    EXPECT_EQ(list.rowText(25), row80("Enter edit  Ins add  Del delete  -/+ move  T today  N next start  u undo  ? keys"));
+    EXPECT_EQ(list.rowText(25), row80("Enter edit  Ins add  Del delete  -/+ move  T today  N due  L log  u undo  ? keys"));
     EXPECT_TRUE(editor.before(inList).cursorVisible()) << "still in the form";
     EXPECT_FALSE(editor.before(saved).cursorVisible()) << "the list hides the cursor";
     EXPECT_EQ(editor.before(saved + 1).rowText(24), row80("Saved 1 entry to cadencer.cfg."));
@@ -304,6 +304,33 @@ TEST(Editor, AddMoveDeleteStampAndSave) {
               entryLines("03-15-1994", " 7 ", "Third", "") + entryLines("03-15-1994", " 30 ", "Monthly", "du -s"));
     EXPECT_EQ(cadencerEntries(),
               (Checklist{entry("03-15-1994", 7, "Third", ""), entry("03-15-1994", 30, "Monthly", "du -s")}));
+}
+
+TEST(Editor, HomeEndAndThePageKeysChooseTheFirstAndTheLastEntry) {
+    const std::string daily = entryLines("03-14-1994", " 1 ", "Daily", "true");
+    const std::string stamped[] = {entryLines("03-15-1994", " 7 ", "Weekly", "df -h"),
+                                   entryLines("03-15-1994", " 30 ", "Monthly", "du -s"),
+                                   entryLines("03-15-1994", " 1 ", "Daily", "true")};
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;  // each followed by T, which stamps the entry chosen
+        std::string file;
+    } cases[] = {
+        {"End, then Home", {end, home}, stamped[0] + monthly + stamped[2]},
+        {"PgDn, then PgUp", {pageDown, pageUp}, stamped[0] + monthly + stamped[2]},
+        {"Down, then End", {down, end}, weekly + stamped[1] + stamped[2]},
+        {"PgUp on the first stays", {pageUp, home}, stamped[0] + monthly + daily},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly + monthly + daily);
+        EditorRun editor;
+        for (const std::string& key : c.keys) editor.keys({key, "t"});
+        editor.keys({f2, esc});
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_EQ(readFile("cadencer.cfg"), c.file);
+    }
 }
 
 TEST(Editor, MovingKeysSwapTheSelectedEntryWithItsNeighbour) {
@@ -825,6 +852,8 @@ TEST(Editor, NothingIsLostWithoutAQuestionAndEveryKeyDoesWhatItSays) {
         {"N makes the entry due at the next start", {"N"}, 1,
          "Set the last run of entry 1 to 01-01-0000: it is due at the next start.", 0, weekly},
         {"N in the form, saved", {enter, "n", f2, f2, esc}, 0, "", 0, entryLines("01-01-0000", " 7 ", "Weekly", "df -h")},
+        {"Ctrl+U clears a field", {enter, tab, tab, ctrlU, "N", "e", "w", f2, f2, esc}, 0, "", 0,
+         entryLines("03-08-1994", " 7 ", "New", "df -h")},
         {"/ and . in a date are hyphens",
          {enter, backspace, backspace, backspace, backspace, backspace, backspace, backspace, backspace, backspace,
           backspace, "0", "3", "/", "1", "0", ".", "1", "9", "9", "4", f2, f2, esc},
