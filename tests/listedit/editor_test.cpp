@@ -333,6 +333,30 @@ TEST(Editor, HomeEndAndThePageKeysChooseTheFirstAndTheLastEntry) {
     }
 }
 
+// The help screen tells the keys of both screens from their tables, two to
+// a row where they fit, and all of it above the message rows.
+TEST(Editor, TheHelpScreenTellsEveryKeyOfBothScreens) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    EditorRun editor;
+    const std::size_t shown = editor.keys({"?"}) + 1;
+    const std::size_t back = editor.keys({"x"}) + 1;
+    editor.keys({esc});
+    EXPECT_EQ(editor.run(), 0);
+    const Screen& help = editor.before(shown);
+    EXPECT_EQ(help.rowText(5), row80("listedit keys"));
+    EXPECT_EQ(help.rowText(7), row80("In the list"));
+    EXPECT_EQ(help.rowText(8), row80("  Up, Down         choose an entry        Home, End    the first, the last"));
+    EXPECT_EQ(help.rowText(12), row80("  N                due at the next start  L            its runs in cadencer.log"));
+    EXPECT_EQ(help.rowText(15), row80("In the entry form"));
+    EXPECT_EQ(help.rowText(18), row80("  Esc, Ctrl+C      abandon (asks first)   Ctrl+U       clear the field"));
+    EXPECT_EQ(help.rowText(20), row80("  N in Last run    due at the next start  / or . in date  a hyphen"));
+    for (int row = 21; row <= 24; ++row) EXPECT_EQ(help.rowText(row), row80("")) << row;
+    EXPECT_EQ(help.rowText(25), row80("Any key goes back to the list"));
+    EXPECT_EQ(editor.before(back).rowText(25),
+              row80("Enter edit  Ins add  Del delete  -/+ move  T today  N due  L log  u undo  ? keys"));
+}
+
 TEST(Editor, MovingKeysSwapTheSelectedEntryWithItsNeighbour) {
     const std::string a = entryLines("03-08-1994", " 7 ", "A", "a");
     const std::string b = entryLines("03-08-1994", " 7 ", "B", "b");
