@@ -306,6 +306,17 @@ TEST(Editor, AddMoveDeleteStampAndSave) {
               (Checklist{entry("03-15-1994", 7, "Third", ""), entry("03-15-1994", 30, "Monthly", "du -s")}));
 }
 
+// The checklist as F2 saves it after the keys, in the list of `file`.
+std::string savedAfterKeys(const std::string& file, const std::vector<std::string>& keys) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", file);
+    EditorRun editor;
+    editor.keys(keys);
+    editor.keys({f2, esc});
+    EXPECT_EQ(editor.run(), 0);
+    return readFile("cadencer.cfg");
+}
+
 TEST(Editor, HomeEndAndThePageKeysChooseTheFirstAndTheLastEntry) {
     const std::string daily = entryLines("03-14-1994", " 1 ", "Daily", "true");
     const std::string stamped[] = {entryLines("03-15-1994", " 7 ", "Weekly", "df -h"),
@@ -323,13 +334,9 @@ TEST(Editor, HomeEndAndThePageKeysChooseTheFirstAndTheLastEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDirectory directory;
-        writeFile("cadencer.cfg", weekly + monthly + daily);
-        EditorRun editor;
-        for (const std::string& key : c.keys) editor.keys({key, "t"});
-        editor.keys({f2, esc});
-        EXPECT_EQ(editor.run(), 0);
-        EXPECT_EQ(readFile("cadencer.cfg"), c.file);
+        std::vector<std::string> keys;
+        for (const std::string& key : c.keys) keys.insert(keys.end(), {key, "t"});
+        EXPECT_EQ(savedAfterKeys(weekly + monthly + daily, keys), c.file);
     }
 }
 
@@ -377,13 +384,7 @@ TEST(Editor, MovingKeysSwapTheSelectedEntryWithItsNeighbour) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        TempDirectory directory;
-        writeFile("cadencer.cfg", a + b + c);
-        EditorRun editor;
-        editor.keys(test.keys);
-        editor.keys({f2, esc});
-        EXPECT_EQ(editor.run(), 0);
-        EXPECT_EQ(readFile("cadencer.cfg"), test.file);
+        EXPECT_EQ(savedAfterKeys(a + b + c, test.keys), test.file);
     }
 }
 
