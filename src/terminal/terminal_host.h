@@ -26,6 +26,10 @@ public:
     // terminal expects), or between the marks ESC [200~ and ESC [201~ of a
     // bracketed paste, for a program that tells a paste from typing.
     enum class Paste { AsTyped, Bracketed };
+    // What the end leaves on a terminal without an alternate screen: the
+    // last screen as drawn, with the cursor under it (Cadencer's own run,
+    // whose last words stay in view), or the screen erased (an editor).
+    enum class AtEnd { KeepScreen, Erase };
     // What a window too small for the screen does with the keys: a run keeps
     // them for when it goes on, and Esc ends it; an editor drops them (the
     // screen they would act on is not in view), and Esc is a Break, after
@@ -33,7 +37,7 @@ public:
     enum class WhileTooSmall { KeysWait, KeysDropped };
     // Standard input and output must be the terminal. `name` is the
     // program's, as the message for a small window names it.
-    explicit TerminalHost(Paste paste = Paste::AsTyped, std::string name = "Cadencer",
+    explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen, std::string name = "Cadencer",
                           WhileTooSmall whileTooSmall = WhileTooSmall::KeysWait);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
@@ -69,9 +73,11 @@ private:
     void notePrinterFailure();
     bool readKeyboard();
     void takeSignals(const Screen* screen);
+    void noteRowBelow(const Screen& screen);
 
     TextEncoding encoding_;
     Paste paste_;
+    bool keepsScreen_;
     std::string name_;
     WhileTooSmall whileTooSmall_;
     bool speaksKittyKeyboard_ = false;
