@@ -184,12 +184,15 @@ bool save(Editor& editor) {
             editor.runLog = runLogRecords(editor.calls, editor.here);
             const std::string saved = "Saved " + std::to_string(editor.entries.size()) +
                                       (editor.entries.size() == 1 ? " entry" : " entries");
-            editor.message = saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
+            const std::string unchecked = result.outcome == SaveOutcome::SavedUnchecked
+                                              ? " Reading it back to check it failed: " +
+                                                    failureText(result.errorNumber, result.reason) + "."
+                                              : "";
+            editor.message =
+                saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".") + unchecked;
             // Which entries came from where is left out where the rows cannot hold it.
-            if (editor.message.size() > messageLength) editor.message = saved + "; merged the changes on disk.";
-            if (result.outcome == SaveOutcome::SavedUnchecked)
-                editor.message += " Reading it back to check it failed: " +
-                                  failureText(result.errorNumber, result.reason) + ".";
+            if (editor.message.size() > messageLength)
+                editor.message = saved + "; merged the changes on disk." + unchecked;
             return true;
         }
         case SaveOutcome::DirectoryLocked:
