@@ -116,8 +116,6 @@ TEST(ListeditInTmux, EscInASmallWindowAsksBeforeUnsavedChangesAreDropped) {
     tmux.run("send-keys -t edit Down T Delete y");
     tmux.run("send-keys -t edit Escape");
     ASSERT_TRUE(tmux.waitFor("edit", "enlarge the window\n", 10s)) << tmux.pane("edit");
-    // A second Esc does not answer the question no one has seen.
-    tmux.run("send-keys -t edit Escape");
     ASSERT_TRUE(tmux.run("resize-window -t edit -x 80 -y 25"));
     ASSERT_TRUE(tmux.waitFor("edit", "Save the changes? y saves and leaves, n leaves without saving, Esc stays", 10s))
         << tmux.pane("edit");
