@@ -142,6 +142,23 @@ Merged mergeWithDisk(Editor& editor, std::string& said) {
     return Merged::Yes;
 }
 
+// Whether the words for a failed lock name its holder ("cadencer, process
+// 12", as the lock file tells it) rather than the system's reason.
+bool namesProcess(const std::string& words) {
+    const std::size_t at = words.rfind("process ");
+    if (at == std::string::npos || at + 8 == words.size()) return false;
+    return words.find_first_not_of("0123456789", at + 8) == std::string::npos;
+}
+
+// Who holds the directory's lock: a run holds it for its length, a listedit
+// while it saves.
+std::string lockHolderText(const std::string& holder) {
+    if (!namesProcess(holder)) return "a run of Cadencer, or another listedit saving, holds this directory's lock";
+    if (holder.starts_with("cadencer")) return "Cadencer is running in this directory (" + holder + ")";
+    if (holder.starts_with("listedit")) return "another listedit is saving in this directory (" + holder + ")";
+    return holder + " holds this directory's lock";
+}
+
 }  // namespace
 
 std::string entryName(std::size_t index) { return "entry " + std::to_string(index + 1); }
@@ -196,9 +213,7 @@ bool save(Editor& editor) {
             return true;
         }
         case SaveOutcome::DirectoryLocked:
-            // The lock does not say who holds it: a run holds it for its length, a listedit while it saves.
-            editor.message = "Not saved: a run of Cadencer, or another listedit saving, holds this directory's "
-                             "lock; changes kept. F2 again later.";
+            editor.message = "Not saved: " + lockHolderText(result.reason) + "; changes kept. F2 again later.";
             return false;
         case SaveOutcome::NoEntries:
             editor.message = "A checklist needs at least one entry: press Ins to add one.";

@@ -35,7 +35,8 @@ SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& direct
         if (readChecklistBytes(calls, directory) != onDisk) return {SaveOutcome::ChangedOnDisk, 0};
         saveChecklist(console, calls, directory, checklist);
     } catch (const RunError& error) {
-        if (error.number() == fileLocked) return {SaveOutcome::DirectoryLocked, error.number()};
+        // The lock's holder, where its lock file names a process that runs.
+        if (error.number() == fileLocked) return {SaveOutcome::DirectoryLocked, error.number(), calls.lastFailureText()};
         return {SaveOutcome::Failed, error.number(), error.reason()};
     }
     // The new file is in place; what follows only checks it.

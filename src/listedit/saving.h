@@ -17,7 +17,7 @@ class Directory;
 enum class SaveOutcome {
     Saved,
     SavedUnchecked,  // saved, but reading the new file back failed: errorNumber and reason say why
-    DirectoryLocked,  // a run of Cadencer or another listedit saving holds the lock
+    DirectoryLocked,  // a run of Cadencer or another listedit saving holds the lock; reason names it where it can
     ChangedOnDisk,  // the file is no longer what was loaded
     NoEntries,
     TooManyEntries,
@@ -27,7 +27,7 @@ enum class SaveOutcome {
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Failed;
     int errorNumber = 0;
-    std::string reason{};  // the system's words for the failure, where it gave any
+    std::string reason{};  // the system's words for the failure, or the lock's holder ("cadencer, process 12")
 };
 
 // `onDisk` holds the file's bytes as loaded or last saved (none when there

@@ -159,6 +159,35 @@ TEST(ListeditProgram, EditsMadeWhileCadencerRunsAreMergedWithItsStamp) {
                                             entryLines("03-14-1994", " 30 ", "Monthly", "true; echo monthly"));
 }
 
+// A save while a run of Cadencer holds the directory names the run, as the
+// lock file tells it; once the run is over the save goes through.
+TEST(ListeditProgram, ASaveWhileCadencerRunsNamesTheRun) {
+    TempDirectory directory;
+    // The job waits until the test lets it end.
+    writeFile("cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", "while [ ! -e go ]; do sleep 0.1; done") +
+                                  entryLines("03-14-1994", " 30 ", "Monthly", "true"));
+    PtyProgram listedit(on1994(listeditBinary(), directory.path()));
+    ASSERT_TRUE(listedit.waitForText("Monthly", 5s)) << listedit.terminal().screenText();
+    listedit.type("\x1b[B" "t");
+    ASSERT_TRUE(listedit.waitForText("(changed, not saved)", 5s)) << listedit.terminal().screenText();
+    PtyProgram cadencer(on1994(cadencerBinary(), directory.path()));
+    ASSERT_TRUE(cadencer.waitForText("Weekly", 10s)) << cadencer.terminal().screenText();
+
+    listedit.type("\x1bOQ");
+    ASSERT_TRUE(listedit.waitForText("Not saved: Cadencer is running in this directory (cadencer, process ", 5s))
+        << listedit.terminal().screenText();
+    ASSERT_TRUE(listedit.waitForText("changes kept. F2 again later.", 5s)) << listedit.terminal().screenText();
+    writeFile("go", "");
+    EXPECT_EQ(cadencer.waitForExit(30s), 0) << cadencer.terminal().screenText();
+    listedit.type("\x1bOQ");
+    ASSERT_TRUE(listedit.waitForText("Saved 2 entries; merged the changes on disk: entry 1 from disk.", 5s))
+        << listedit.terminal().screenText();
+    listedit.type("\x1b");
+    EXPECT_EQ(listedit.waitForExit(5s), 0) << listedit.terminal().screenText();
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "while [ ! -e go ]; do sleep 0.1; done") +
+                                            entryLines("03-15-1994", " 30 ", "Monthly", "true"));
+}
+
 // --check beside a real run of Cadencer on the same file: whenever --check
 // says 1, the run stops on it; whenever it says 0 or 3, the run ends
 // normally, and what a warning says the rewrite drops is gone after it.
