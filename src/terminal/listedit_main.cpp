@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
             },
         .runEditor =
             [] {
-                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase);
+                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase,
+                                            "listedit", cadencer::TerminalHost::WhileTooSmall::KeysDropped);
                 return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
             },
         .characterSet = cadencer::localeEncoding().characterSet(),
