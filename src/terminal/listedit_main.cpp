@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
             [] {
                 std::optional<cadencer::TerminalHost> host;
                 try {
-                    host.emplace(cadencer::TerminalHost::Paste::Bracketed);
+                    host.emplace(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase,
+                                 "listedit", cadencer::TerminalHost::WhileTooSmall::KeysDropped);
                 } catch (const cadencer::TerminalRefused& refused) {
                     std::fprintf(stderr, "listedit: %s\n", refused.what());
                     return 1;

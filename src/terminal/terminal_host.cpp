@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "posix/retried.h"
@@ -40,11 +41,57 @@ termios crashModes{};
 volatile std::sig_atomic_t crashModesSaved = 0;
 
 // What gives the terminal back at the end, set up at the start so that a
-// crash handler can write it too: the screen cleared in the terminal's own
-// colours, the cursor shown, and where there is an alternate screen, the
-// shell's own screen back.
+// crash handler can write it too: the terminal's own colours, the cursor
+// shown, and where there is an alternate screen, the screen cleared there
+// and the shell's own screen back. Without one, a program that keeps its
+// last screen leaves it as drawn, with the cursor put on the row below it
+// (endRow), so that what follows stands under it.
 char endBytes[128];
 std::size_t endLength = 0;
+// The terminal's row under the last one drawn on; 0 where the end erases.
+volatile std::sig_atomic_t endRow = 0;
+volatile std::sig_atomic_t terminalRows = 0;
+
+// The cursor to column 1 of the row, or to the last row and one line on
+// where the row lies below the terminal; safe in a signal handler.
+std::size_t placeBelow(int row, int rows, char* out, std::size_t size) {
+    const bool scroll = row > rows;
+    int at = scroll ? rows : row;
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + at % 10);
+        at /= 10;
+    } while (at > 0 && count < sizeof digits);
+    std::size_t length = 0;
+    auto put = [&](char c) {
+        if (length < size) out[length++] = c;
+    };
+    put('\x1b');
+    put('[');
+    while (count > 0) put(digits[--count]);
+    put(';');
+    put('1');
+    put('H');
+    if (scroll) {
+        put('\r');
+        put('\n');
+    }
+    return length;
+}
+
+void writeCursorBelow() {
+    if (endRow <= 0) return;
+    // A blank last screen (the normal end's) is erased, so that even its
+    // blanks take the terminal's own colours.
+    if (endRow == 1) {
+        [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[H\x1b[2J", 7);
+        return;
+    }
+    char bytes[32];
+    const std::size_t length = placeBelow(endRow, terminalRows > 0 ? terminalRows : screenRows, bytes, sizeof bytes);
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, bytes, length);
+}
 
 // The smallest terminal that shows what a run shows: 80x24, with row 25
 // folded onto row 24 (see ScreenRenderer::render).
@@ -70,11 +117,12 @@ std::chrono::milliseconds escapeDelay() {
 
 // The message a terminal too small for the screen gets, centred, in lines
 // broken between words to fit its width.
-std::string tooSmallMessage(int rows, int columns) {
-    const std::string texts[] = {"Cadencer needs a terminal of " + std::to_string(neededColumns) + "x" +
+// Once Esc has been passed on, only room lets the program go on.
+std::string tooSmallMessage(const std::string& name, int rows, int columns, bool escTaken) {
+    const std::string texts[] = {name + " needs a terminal of " + std::to_string(neededColumns) + "x" +
                                      std::to_string(neededRows) + "; this one is " + std::to_string(columns) + "x" +
                                      std::to_string(rows) + ":",
-                                 "enlarge the window or press Esc"};
+                                 escTaken ? "enlarge the window" : "enlarge the window or press Esc"};
     std::vector<std::string> lines;
     for (const std::string& text : texts) {
         lines.emplace_back();
@@ -132,6 +180,7 @@ void giveBackOnFatal() {
         [[maybe_unused]] ssize_t popped = ::write(STDOUT_FILENO, keyboardPop, sizeof keyboardPop - 1);
     }
     [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, endBytes, endLength);
+    writeCursorBelow();
 }
 
 // A report of the kitty keyboard protocol, which a legacy terminal never
@@ -168,7 +217,12 @@ bool isTerminal(int fd) {
     }
 }
 
-TerminalHost::TerminalHost(Paste paste) : encoding_(localeEncoding()), paste_(paste) {
+TerminalHost::TerminalHost(Paste paste, AtEnd atEnd, std::string name, WhileTooSmall whileTooSmall)
+    : encoding_(localeEncoding()),
+      paste_(paste),
+      keepsScreen_(atEnd == AtEnd::KeepScreen),
+      name_(std::move(name)),
+      whileTooSmall_(whileTooSmall) {
     const TerminalCapabilities& capabilities = terminalCapabilities();
     renderer_.setEncoding(encoding_);
     renderer_.setBackColorErase(capabilities.backColorErase);
@@ -177,8 +231,9 @@ TerminalHost::TerminalHost(Paste paste) : encoding_(localeEncoding()), paste_(pa
     decoder_.setCharacterSet(encoding_.characterSet());
     // The screen is cleared on the alternate screen too: a terminal may keep
     // what is drawn there (GNU screen unless "altscreen on").
-    const std::string end = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h" + std::string(paste == Paste::Bracketed ? pasteOff : "") +
-                            capabilities.leaveAlternateScreen;
+    keepsScreen_ = keepsScreen_ && capabilities.leaveAlternateScreen.empty();
+    const std::string end = std::string(keepsScreen_ ? "\x1b[0m" : "\x1b[0m\x1b[H\x1b[2J") + "\x1b[?25h" +
+                            std::string(paste == Paste::Bracketed ? pasteOff : "") + capabilities.leaveAlternateScreen;
     endLength = std::min(end.size(), sizeof endBytes);
     std::memcpy(endBytes, end.data(), endLength);
     // Modes that were never read are never "given back".
@@ -208,6 +263,8 @@ TerminalHost::~TerminalHost() {
     stopPrinter();
     setKeyboardFlags(Flags::Popped);
     send(std::string_view(endBytes, endLength));
+    writeCursorBelow();
+    endRow = 0;
     setModes(original_);
     crashModesSaved = 0;
     signals_.reset();
@@ -245,6 +302,18 @@ void TerminalHost::waitForRoom() {
     }
     waitingForRoom_ = false;
     events_.insert(events_.begin(), kept.begin(), kept.end());
+}
+
+// An editor hidden by a small window takes none of the keys typed but a
+// termination and, once until there is room, Esc as a Break.
+bool TerminalHost::passesWhileHidden(KeyEvent& event) {
+    if (event.key == Key::Terminate) return true;
+    if (event.key != Key::Escape || event.released || event.held != Modifiers{} || breakGiven_) return false;
+    breakGiven_ = true;
+    tooSmallShown_ = false;  // the message no longer offers Esc
+    if (lastScreen_ != nullptr) present(*lastScreen_);
+    event = eventOf(Key::ScrollLock, true);
+    return true;
 }
 
 WallClock TerminalHost::wallClock() {
@@ -356,6 +425,8 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
         if (!events_.empty()) {
             KeyEvent event = std::move(events_.front());
             events_.pop_front();
+            const bool hidden = whileTooSmall_ == WhileTooSmall::KeysDropped && !hasRoom() && !inCommand_;
+            if (hidden && !passesWhileHidden(event)) continue;
             return event;
         }
         const Instant now = monotonicNow();
@@ -398,25 +469,47 @@ void TerminalHost::present(const Screen& screen) {
         lastScreen_ = &screen;
         presented_ = true;
         if (!tooSmallShown_) {
-            send(tooSmallMessage(rows_, columns_));
+            send(tooSmallMessage(name_, rows_, columns_, breakGiven_));
             tooSmallShown_ = true;
             renderer_.invalidate();
             redraw_ = true;
         }
         // While a command runs the keyboard is the command's: it goes on,
-        // and what it writes is drawn once there is room.
-        if (!waitingForRoom_ && !endRequested_ && !inCommand_) waitForRoom();
+        // and what it writes is drawn once there is room. An editor is not
+        // held here: its keys are sorted as they are taken.
+        const bool held = whileTooSmall_ == WhileTooSmall::KeysWait;
+        if (held && !waitingForRoom_ && !endRequested_ && !inCommand_) waitForRoom();
         if (!hasRoom()) return;
     }
     tooSmallShown_ = false;
+    breakGiven_ = false;
     if (presented_ && !redraw_ && lastScreen_ == &screen && screen.version() == lastVersion_ && noted == noteShown_)
         return;
     redraw_ = false;
     send(renderer_.render(screen, noted ? noPrinterNote : ""));
+    if (keepsScreen_) noteRowBelow(screen);
     noteShown_ = noted;
     lastScreen_ = &screen;
     lastVersion_ = screen.version();
     presented_ = true;
+}
+
+// The row under the lowest one that shows anything: a character, or a
+// colour other than the blank screen's. Row 25 is shown on row 24 of a
+// terminal of 24 rows.
+void TerminalHost::noteRowBelow(const Screen& screen) {
+    int lowest = 0;
+    for (int row = screenRows; row >= 1 && lowest == 0; --row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell& cell = screen.cell(row, column);
+            if (cell.glyph != U' ' || cell.background != 0) {
+                lowest = row;
+                break;
+            }
+        }
+    }
+    terminalRows = rows_;
+    endRow = std::min(lowest, rows_) + 1;
 }
 
 void TerminalHost::notePrinterFailure() {
@@ -473,8 +566,10 @@ InterpreterRun TerminalHost::startInterpreter(const std::string& commandLine, Sc
     }
     if (paste_ == Paste::Bracketed) send(pasteOff);
     inCommand_ = true;
-    InterpreterRun result = runOnChildTerminal(interpreterProgram(), commandLine, screen, given, session);
+    const std::string program = interpreterProgram();
+    InterpreterRun result = runOnChildTerminal(program, commandLine, screen, given, session);
     inCommand_ = false;
+    if (result.error != 0) result.failure = "could not start the command interpreter " + program + ": " + result.failure;
     if (result.end.way == CommandEnd::Way::RunEnded && signals_->noted().terminate == SIGHUP)
         result.end.cause = CommandEnd::Cause::HangUp;
     setKeyboardFlags(Flags::Pushed);

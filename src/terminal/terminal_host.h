@@ -38,9 +38,20 @@ public:
     // terminal expects), or between the marks ESC [200~ and ESC [201~ of a
     // bracketed paste, for a program that tells a paste from typing.
     enum class Paste { AsTyped, Bracketed };
-    // Standard input and output must be the terminal. TerminalRefused
-    // where its modes cannot be read or set.
-    explicit TerminalHost(Paste paste = Paste::AsTyped);
+    // What the end leaves on a terminal without an alternate screen: the
+    // last screen as drawn, with the cursor under it (Cadencer's own run,
+    // whose last words stay in view), or the screen erased (an editor).
+    enum class AtEnd { KeepScreen, Erase };
+    // What a window too small for the screen does with the keys: a run keeps
+    // them for when it goes on, and Esc ends it; an editor drops them (the
+    // screen they would act on is not in view), and Esc is a Break, after
+    // which the program asks what it asks before it leaves.
+    enum class WhileTooSmall { KeysWait, KeysDropped };
+    // Standard input and output must be the terminal: TerminalRefused where
+    // its modes cannot be read or set. `name` is the program's, as the
+    // message for a small window names it.
+    explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen, std::string name = "Cadencer",
+                          WhileTooSmall whileTooSmall = WhileTooSmall::KeysWait);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -70,6 +81,7 @@ private:
     void readTerminalSize();
     bool hasRoom() const;
     void waitForRoom();
+    bool passesWhileHidden(KeyEvent& event);
     // Says for a moment on the bottom row that nothing is printed; once a printer's echo.
     void notePrinterFailure();
     bool readKeyboard();
@@ -82,9 +94,13 @@ private:
     // answer to a query sent after them, but the protocol's reports, goes
     // into `keys`.
     void awaitLegacyKeys(TypeAhead& keys);
+    void noteRowBelow(const Screen& screen);
 
     TextEncoding encoding_;
     Paste paste_;
+    bool keepsScreen_;
+    std::string name_;
+    WhileTooSmall whileTooSmall_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
     termios raw_{};
@@ -103,6 +119,7 @@ private:
     bool tooSmallShown_ = false;   // the message for the terminal's size stands on it
     bool waitingForRoom_ = false;
     bool endRequested_ = false;    // Esc while the terminal was too small: the run is ending
+    bool breakGiven_ = false;      // Esc while too small was passed on as a Break; until there is room
     bool inCommand_ = false;
     Instant noteUntil_{};          // the printer's note shows until then; zero when none
     bool noteShown_ = false;

@@ -162,7 +162,8 @@ TEST_F(Run, AReadOnlyChecklistIsReportedAtTheEndAndKept) {
     EXPECT_EQ(readFile("cadencer.cfg"), file);
     EXPECT_EQ(host.shown().rowText(1), row80("Unrecoverable error:  75 "));
     EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not write cadencer.cfg in " + home + ": it is read-only"});
+              std::vector<std::string>{"cadencer: Unrecoverable error: 75: could not write cadencer.cfg in " + home +
+                                       ": it is read-only"});
 }
 
 TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
@@ -323,7 +324,7 @@ TEST_F(Run, ASecondRunWithoutLocksMeetsTheFirstRunsNewChecklistAndRunsNoJob) {
         << screenText(second.shown());
     EXPECT_EQ(second.interpreterLines, std::vector<std::string>{}) << "no job ran";
     EXPECT_EQ(second.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not write cadencer.cfg in " + home +
+              std::vector<std::string>{"cadencer: Unrecoverable error: 70: could not write cadencer.cfg in " + home +
                                        ": .cadencer.cfg.new is there, and without file locks it may be another "
                                        "run's; remove it if none runs"});
     ChecklistEntry stamped = due;
@@ -360,11 +361,9 @@ TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
     const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
     const struct {
         int errnoValue;
-        const char* shown;
+        int number;
         const char* reason;
-    } cases[] = {{EIO, "Unrecoverable error:  57 ", "Input/output error"},
-                 {EACCES, "Unrecoverable error:  75 ", "Permission denied"},
-                 {EROFS, "Unrecoverable error:  75 ", "Read-only file system"}};
+    } cases[] = {{EIO, 57, "Input/output error"}, {EACCES, 75, "Permission denied"}, {EROFS, 75, "Read-only file system"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errnoValue);
         writeFile("cadencer.cfg", file);
@@ -374,9 +373,11 @@ TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
         SimHost failing;
         runCadencer(failing, calls);
         EXPECT_EQ(failing.commandLines, std::vector<std::string>{}) << "not even its cd > temp.dat";
-        EXPECT_NE(screenText(failing.shown()).find(c.shown), std::string::npos) << screenText(failing.shown());
+        const std::string shown = "Unrecoverable error:  " + std::to_string(c.number) + " ";
+        EXPECT_NE(screenText(failing.shown()).find(shown), std::string::npos) << screenText(failing.shown());
         EXPECT_EQ(failing.reportedAfterEnd,
-                  std::vector<std::string>{"cadencer: could not lock the directory in " + home + ": " + c.reason});
+                  std::vector<std::string>{"cadencer: Unrecoverable error: " + std::to_string(c.number) +
+                                           ": could not lock the directory in " + home + ": " + c.reason});
         EXPECT_EQ(readFile("cadencer.cfg"), file);
     }
 }
@@ -391,10 +392,10 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
     } cases[] = {
         {"a left-over new checklist that is a directory",
          [](FaultyFileCalls&) { std::filesystem::create_directory(".cadencer.cfg.new"); }, "Unrecoverable error:  75 ",
-         "could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
+         "Unrecoverable error: 75: could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
         {"a left-over new temp.dat that is a directory",
          [](FaultyFileCalls&) { std::filesystem::create_directory(".temp.dat.new"); }, "Unrecoverable error:  75 ",
-         "could not remove the left-over .temp.dat.new in " + home + isADirectory},
+         "Unrecoverable error: 75: could not remove the left-over .temp.dat.new in " + home + isADirectory},
         {"no room for the new checklist",
          [](FaultyFileCalls& calls) {
              // The first new file is temp.dat's; the second is the checklist's.
@@ -403,14 +404,16 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
              };
              calls.failErrno = ENOSPC;
          },
-         "Unrecoverable error:  61 ", "could not write cadencer.cfg in " + home + ": No space left on device"},
+         "Unrecoverable error:  61 ",
+         "Unrecoverable error: 61: could not write cadencer.cfg in " + home + ": No space left on device"},
         {"no room on the disk for the rewrite",
          [](FaultyFileCalls& calls) {
              calls.failNamed = "reserve";
              calls.failErrno = ENOSPC;
          },
          "Unrecoverable error:  61 ",
-         "could not make room for the rewrite of cadencer.cfg in " + home + ": No space left on device"},
+         "Unrecoverable error: 61: could not make room for the rewrite of cadencer.cfg in " + home +
+             ": No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +460,9 @@ TEST_F(Run, WhenTempDatCannotBeWrittenOrReadTheScreenStaysAndStandardErrorSaysWh
         SimHost failing;
         runCadencer(failing, calls);
         EXPECT_EQ(failing.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
-        EXPECT_EQ(failing.reportedAfterEnd, std::vector<std::string>{"cadencer: " + c.reported});
+        std::vector<std::string> said = missingConfigurationLines;
+        said.push_back("cadencer: " + c.reported);
+        EXPECT_EQ(failing.reportedAfterEnd, said);
         std::filesystem::remove("temp.dat");
     }
 }
@@ -468,16 +473,19 @@ TEST_F(Run, AChecklistLongerThanAnyCanBeShowsTheLoadingFailureAndStandardErrorSa
     run();
     EXPECT_NE(host.shown().rowText(8).find("Cadencer Loading Failure"), std::string::npos) << screenText(host.shown());
     EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not load cadencer.cfg in " + home +
-                                       ": it is longer than any checklist can be (over 1024 KiB)"});
+              (std::vector<std::string>{"cadencer: Cadencer Loading Failure",
+                                        "cadencer: Maximum number of programs in configuration file exceeded.",
+                                        "cadencer: Remove excess configuration items and try again.",
+                                        "cadencer: For additional help see the documentation.",
+                                        "cadencer: could not load cadencer.cfg in " + home +
+                                            ": it is longer than any checklist can be (over 1024 KiB)"}));
 }
 
-// The screen goes with the alternate screen at the end: standard error keeps
-// its message, and only that, where no cause was named before it.
+// The screen goes with the alternate screen at the end: standard error
+// keeps its words, a line each.
 TEST_F(Run, AMissingChecklistIsNamedOnStandardErrorAfterTheEnd) {
     run();
-    EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: Unable to locate the configuration file: cadencer.cfg."});
+    EXPECT_EQ(host.reportedAfterEnd, missingConfigurationLines);
 }
 
 

@@ -133,6 +133,15 @@ TEST(ListeditProgram, APastedTabLandsAsABlank) {
     EXPECT_EQ(listedit.terminal().pasteBytes("x"), "x") << "bracketed paste is off again";
 }
 
+// F2 after a run stamped entry 1 on disk: the save merges its stamp; then Esc leaves.
+void savesMergingEntry1AndLeaves(PtyProgram& listedit) {
+    listedit.type("\x1bOQ");
+    ASSERT_TRUE(listedit.waitForText("Saved 2 entries; merged the changes on disk: entry 1 from disk.", 5s))
+        << listedit.terminal().screenText();
+    listedit.type("\x1b");
+    EXPECT_EQ(listedit.waitForExit(5s), 0) << listedit.terminal().screenText();
+}
+
 TEST(ListeditProgram, EditsMadeWhileCadencerRunsAreMergedWithItsStamp) {
     TempDirectory directory;
     const std::string weekly = entryLines("03-08-1994", " 7 ", "Weekly", "echo ran > ran.txt");
@@ -150,13 +159,34 @@ TEST(ListeditProgram, EditsMadeWhileCadencerRunsAreMergedWithItsStamp) {
     }
     EXPECT_EQ(readFile("ran.txt"), "ran\n");
 
-    listedit.type("\x1bOQ");
-    ASSERT_TRUE(listedit.waitForText("Saved 2 entries; merged the changes on disk: entry 1 from disk.", 5s))
-        << listedit.terminal().screenText();
-    listedit.type("\x1b");
-    EXPECT_EQ(listedit.waitForExit(5s), 0) << listedit.terminal().screenText();
+    savesMergingEntry1AndLeaves(listedit);
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "echo ran > ran.txt") +
                                             entryLines("03-14-1994", " 30 ", "Monthly", "true; echo monthly"));
+}
+
+// A save while a run of Cadencer holds the directory names the run, as the
+// lock file tells it; once the run is over the save goes through.
+TEST(ListeditProgram, ASaveWhileCadencerRunsNamesTheRun) {
+    TempDirectory directory;
+    // The job waits until the test lets it end.
+    writeFile("cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", "while [ ! -e go ]; do sleep 0.1; done") +
+                                  entryLines("03-14-1994", " 30 ", "Monthly", "true"));
+    PtyProgram listedit(on1994(listeditBinary(), directory.path()));
+    ASSERT_TRUE(listedit.waitForText("Monthly", 5s)) << listedit.terminal().screenText();
+    listedit.type("\x1b[B" "t");
+    ASSERT_TRUE(listedit.waitForText("(changed, not saved)", 5s)) << listedit.terminal().screenText();
+    PtyProgram cadencer(on1994(cadencerBinary(), directory.path()));
+    ASSERT_TRUE(cadencer.waitForText("Weekly", 10s)) << cadencer.terminal().screenText();
+
+    listedit.type("\x1bOQ");
+    ASSERT_TRUE(listedit.waitForText("Not saved: Cadencer is running in this directory (cadencer, process ", 5s))
+        << listedit.terminal().screenText();
+    ASSERT_TRUE(listedit.waitForText("changes kept. F2 again later.", 5s)) << listedit.terminal().screenText();
+    writeFile("go", "");
+    EXPECT_EQ(cadencer.waitForExit(30s), 0) << cadencer.terminal().screenText();
+    savesMergingEntry1AndLeaves(listedit);
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "while [ ! -e go ]; do sleep 0.1; done") +
+                                            entryLines("03-15-1994", " 30 ", "Monthly", "true"));
 }
 
 // --check beside a real run of Cadencer on the same file: whenever --check
