@@ -339,14 +339,7 @@ TEST_F(Run, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
     const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
     writeFile("cadencer.cfg", fileOf({due}));
     FaultyFileCalls calls;
-    calls.beforeCall = [&calls, renamed = false](const std::string& call) mutable {
-        if (call == "replace") renamed = true;
-        if (call == "flush" && renamed) {
-            renamed = false;
-            calls.failNamed = "flush";
-            calls.failErrno = EIO;
-        }
-    };
+    calls.failDirectoryFlushes(EIO);
     runCadencer(host, calls);
     ChecklistEntry stamped = due;
     stamped.lastRun = "03-15-1994";

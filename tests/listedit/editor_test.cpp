@@ -664,14 +664,7 @@ TEST(Editor, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
     TempDirectory directory;
     writeFile("cadencer.cfg", weekly);
     FaultyFileCalls calls;
-    calls.beforeCall = [&calls, renamed = false](const std::string& call) mutable {
-        if (call == "replace") renamed = true;
-        if (call == "flush" && renamed) {
-            renamed = false;
-            calls.failNamed = "flush";
-            calls.failErrno = EIO;
-        }
-    };
+    calls.failDirectoryFlushes(EIO);
     EditorRun editor;
     editor.keys({"t", f2});
     const std::size_t saved = editor.keys({esc});

@@ -17,6 +17,17 @@ int FaultyFileCalls::fails(const char* name) {
     return errorNumberOf(failErrno, std::strcmp(name, "lockDirectory") == 0 ? Failing::Lock : Failing::FileCall);
 }
 
+void FaultyFileCalls::failDirectoryFlushes(int errnoValue) {
+    failErrno = errnoValue;
+    beforeCall = [this, renamed = false](const std::string& call) mutable {
+        if (call == "replace") renamed = true;
+        if (call == "flush" && renamed) {
+            renamed = false;
+            failNamed = "flush";
+        }
+    };
+}
+
 namespace {
 FileCalls& real() { return systemFileCalls(); }
 }  // namespace

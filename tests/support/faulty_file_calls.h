@@ -20,6 +20,9 @@ public:
     std::vector<std::string> calls;  // the names of the calls made, in order
     // Called with the name of each call before it is made.
     std::function<void(const std::string& call)> beforeCall;
+    // Makes each flush that follows a replace, the directory's, fail with
+    // the error (through beforeCall).
+    void failDirectoryFlushes(int errnoValue);
 
     int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) override;
     int lockDirectory(FileHandle directory, FileHandle& lock) override;

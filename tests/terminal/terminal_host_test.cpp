@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,22 @@ TEST(TerminalHost, EverySignalsActionIsGivenBackAsItWasFound) {
     EXPECT_EQ(status, 0) << "1: SIGPIPE not ignored while the host lived, 2: an ignored SIGQUIT caught, "
                             "4: SIGPIPE left ignored, 8: a handler not given back, 16: SIGQUIT not ignored after, "
                             "32: SIGTSTP left caught";
+}
+
+// A wait whose poll fails for another reason than a signal ends the run, as
+// a lost terminal does, instead of trying again for ever.
+TEST(TerminalHost, AWaitThatCannotPollEndsTheRun) {
+    const int status = onATerminal([] {
+        TerminalHost host;
+        ::alarm(30);  // a wait that never ends is ended here
+        std::optional<KeyEvent> key;
+        {
+            const testing::FailingSystemCalls faults({"poll"}, ENOMEM, testing::FailingSystemCalls::every);
+            key = host.nextKey(never);
+        }
+        return key && key->key == Key::Terminate ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // Whichever of the terminal's calls a signal cuts short, it is made again:
