@@ -179,9 +179,15 @@ void watchForTheProgramsEnd(pid_t program) {
 // end is no session end. It holds nothing of the program's but the report
 // pipe, and when the program dies, it ends the command.
 [[noreturn]] void runStarter(int slave, const termios& modes, const ChildLaunch& launch, int reportFd, pid_t program) {
-    resetSignalsInChild(SIGTTOU);  // it hands the foreground on and takes it back
+    // Signals stay held until the starter's own are set: SIGTTOU ignored (it
+    // hands the foreground on and takes it back), SIGPIPE too (a report to a
+    // program that is gone fails, and that is all), and the program's end noted.
+    resetSignalsInChild(SIGTTOU, false);
+    ::signal(SIGPIPE, SIG_IGN);
     watchForTheProgramsEnd(program);
-    ::signal(SIGPIPE, SIG_IGN);  // a report to a program that is gone fails, and that is all
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::login_tty(slave) != 0) ::_exit(127);
     if (reportFd != 3) {
         ::dup2(reportFd, 3);
