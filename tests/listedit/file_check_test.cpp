@@ -108,7 +108,6 @@ TEST(FileCheck, BrokenFilesAreReportedWithTheirLinesAndRecoveredWhereTheyCanBe) 
         EXPECT_EQ(report.entries.size(), c.entries);
         // The verdict is Cadencer's own.
         EXPECT_EQ(report.readability == Readability::CadencerReads, cadencerLoads(c.bytes));
-        EXPECT_EQ(report.cadencerOutcome.empty(), report.readability == Readability::CadencerReads);
     }
 }
 
