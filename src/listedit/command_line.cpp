@@ -161,11 +161,15 @@ PlainOutput checkEntries(const RunCheck& check, const std::string* bytes, DayNum
 
 PlainOutput logRecords(const std::vector<LogRecord>* records, const std::string* checklistBytes, std::size_t entry,
                        DayNumber today) {
+    const FileReport report = checkChecklist(checklistBytes ? *checklistBytes : "", today);
+    const bool listed = checklistBytes != nullptr && report.readability != Readability::Unreadable;
+    if (entry > 0 && listed && entry > report.entries.size())
+        return {1, "", checklistFileName + ": there is no entry " + std::to_string(entry) + "; it holds " +
+                           entryCount(report.entries.size()) + "\n"};
     if (records == nullptr) return {1, "", runLogFileName + ": there is none here; cadencer writes it when a job runs\n"};
     if (entry == 0) return {0, recordsText(std::vector<LogRecord>(records->rbegin(), records->rend())), ""};
     std::vector<LogRecord> found;
-    const FileReport report = checkChecklist(checklistBytes ? *checklistBytes : "", today);
-    if (checklistBytes != nullptr && entry <= report.entries.size()) {
+    if (listed) {
         found = recordsOfEntry(*records, entry, report.entries[entry - 1]);
     } else {
         for (auto record = records->rbegin(); record != records->rend(); ++record)

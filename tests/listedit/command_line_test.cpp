@@ -75,6 +75,11 @@ TEST(ListeditCommandLine, LogPrintsTheRecordsNewestFirst) {
     EXPECT_EQ(logRecords(&records, &good, 1, today).out, last + "\n" + first + "\n");
     EXPECT_EQ(logRecords(&records, &good, 2, today).out, "") << "entry 2 runs another command now";
     EXPECT_EQ(logRecords(&records, nullptr, 2, today).out, other + "\n") << "without a checklist, by number alone";
+    const PlainOutput missing = logRecords(&records, &good, 4, today);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "cadencer.cfg: there is no entry 4; it holds 3 entries\n");
+    EXPECT_EQ(logRecords(nullptr, &good, 4, today).err, missing.err) << "whether or not there is a log";
     const PlainOutput none = logRecords(nullptr, &good, 0, today);
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "cadencer.log: there is none here; cadencer writes it when a job runs\n");

@@ -58,6 +58,7 @@ TEST(ListeditProgram, PlainModesAndBadArguments) {
         {"--list", 1, "", "cadencer.cfg: there is none here"},
         {"--log 1 ../jobs", 0, "1994-03-08 08:00:20  entry 1  exit 1  1.0 s  Weekly\n  $ df -h\n\n", ""},
         {"--log", 1, "", "cadencer.log: there is none here"},
+        {"--log 2 ../jobs", 1, "", "cadencer.cfg: there is no entry 2; it holds 1 entry\n"},
         {"", 1, "", "listedit: the editor needs a terminal"},
         {"-x", 2, "", "listedit: unknown option '-x'; usage: listedit"},
         {"a b", 2, "", "listedit: unexpected argument 'b'"},
