@@ -167,36 +167,53 @@ TEST(ListeditCommandLine, CheckSaysWhetherCadencerReadsTheFile) {
     }
 }
 
-// Each row carries the entry's last result from cadencer.log; an entry the
-// log has no record of has an empty one.
+// Each row carries the entry's last result from cadencer.log, as text and
+// as fields; an entry the log has no record of has none.
 TEST(ListeditCommandLine, ListGivesRowsForScriptsWithTheFullTexts) {
     const std::string file = entryLines("03-08-1994", " 7 ", "Weekly \"disks\"\\C", "df -h\t/") +
-                             entryLines("03-01-1994", " 30 ", std::string(60, 'm') + "!", "du -s");
+                             entryLines("03-01-1994", " 30 ", std::string(60, 'm') + "!", "du -s") +
+                             entryLines("", " 1.5 ", "Never", "true");
     const std::vector<LogRecord> runLog =
         readRecords("1994-03-01 08:00:20  entry 2  exit 0  1.0 s  m\n  $ du -s\n\n"
-                    "1994-03-02 08:00:20  entry 2  exit 1  1.0 s  m\n  $ du -s\n\n");
+                    "1994-03-02 08:00:20  entry 2  exit 1  1.0 s  m\n  $ du -s\n\n"
+                    "1994-03-08 08:00:20  entry 1  ended by SIGTERM  1.0 s  W\n  $ df -h\t/\n\n");
     const PlainOutput tsv = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Tsv, runLog);
     EXPECT_EQ(tsv.status, 0);
-    EXPECT_EQ(tsv.out, "number\tlast_run\tlast_result\tinterval\tnext_due\tdue_in\tfirst_line\tsecond_line\tthird_line\tcommand\n"
-                       "1\t03-08-1994\t\t7\tdue now\ttoday\tWeekly \"disks\"\\\\C\t\t\tdf -h\\t/\n"
-                       "2\t03-01-1994\texit 1\t30\t03-31-1994\tin 16 days\t" + std::string(60, 'm') + "!\t\t\tdu -s\n");
+    EXPECT_EQ(tsv.out, "number\tlast_run\tlast_run_iso\tlast_result\texit_code\tsignal\tended_by\tinterval\tnext_due\t"
+                       "next_due_iso\tdue\tdue_in\tfirst_line\tsecond_line\tthird_line\tcommand\n"
+                       "1\t03-08-1994\t1994-03-08\tcut short\t\t\tSIGTERM\t7\tdue now\t1994-03-15\ttrue\ttoday\t"
+                       "Weekly \"disks\"\\\\C\t\t\tdf -h\\t/\n"
+                       "2\t03-01-1994\t1994-03-01\texit 1\t1\t\t\t30\t03-31-1994\t1994-03-31\tfalse\tin 16 days\t" +
+                           std::string(60, 'm') + "!\t\t\tdu -s\n"
+                       "3\t\t\t\t\t\t\t1.5\tnever\t\tfalse\t\tNever\t\t\ttrue\n");
     const PlainOutput json = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Json, runLog);
     EXPECT_EQ(json.out,
-              "[\n {\"number\": \"1\", \"last_run\": \"03-08-1994\", \"last_result\": \"\", \"interval\": \"7\", "
-              "\"next_due\": \"due now\", \"due_in\": \"today\", \"first_line\": \"Weekly \\\"disks\\\"\\\\C\", "
-              "\"second_line\": \"\", \"third_line\": \"\", \"command\": \"df -h\\u0009/\"},\n {\"number\": \"2\", "
-              "\"last_run\": \"03-01-1994\", \"last_result\": \"exit 1\", \"interval\": \"30\", "
-              "\"next_due\": \"03-31-1994\", \"due_in\": \"in 16 days\", \"first_line\": \"" + std::string(60, 'm') +
-                  "!\", \"second_line\": \"\", \"third_line\": \"\", \"command\": \"du -s\"}\n]\n");
+              "[\n {\"number\": 1, \"last_run\": \"03-08-1994\", \"last_run_iso\": \"1994-03-08\", "
+              "\"last_result\": \"cut short\", \"exit_code\": null, \"signal\": null, \"ended_by\": \"SIGTERM\", "
+              "\"interval\": 7, \"next_due\": \"due now\", \"next_due_iso\": \"1994-03-15\", \"due\": true, "
+              "\"due_in\": \"today\", \"first_line\": \"Weekly \\\"disks\\\"\\\\C\", \"second_line\": \"\", "
+              "\"third_line\": \"\", \"command\": \"df -h\\u0009/\"},\n"
+              " {\"number\": 2, \"last_run\": \"03-01-1994\", \"last_run_iso\": \"1994-03-01\", "
+              "\"last_result\": \"exit 1\", \"exit_code\": 1, \"signal\": null, \"ended_by\": null, \"interval\": 30, "
+              "\"next_due\": \"03-31-1994\", \"next_due_iso\": \"1994-03-31\", \"due\": false, \"due_in\": \"in 16 days\", "
+              "\"first_line\": \"" + std::string(60, 'm') + "!\", \"second_line\": \"\", \"third_line\": \"\", "
+              "\"command\": \"du -s\"},\n"
+              " {\"number\": 3, \"last_run\": \"\", \"last_run_iso\": null, \"last_result\": \"\", \"exit_code\": null, "
+              "\"signal\": null, \"ended_by\": null, \"interval\": 1.5, \"next_due\": \"never\", \"next_due_iso\": null, "
+              "\"due\": false, \"due_in\": \"\", \"first_line\": \"Never\", \"second_line\": \"\", \"third_line\": \"\", "
+              "\"command\": \"true\"}\n]\n");
 }
 
-// A Latin-1 text on a UTF-8 system: JSON, which is UTF-8 by definition, and
-// the check's report on a UTF-8 terminal give the glyphs the screens show;
-// on an 8-bit terminal the report keeps the file's bytes.
-TEST(ListeditCommandLine, ATextThatIsNotUtf8ShowsAsItsGlyphsInJsonAndTheReport) {
-    const std::string file = entryLines("03-08-1994", " 7 ", "caf\xe9", "true");
+// A Latin-1 text on a UTF-8 system: JSON keeps its bytes, in hexadecimal
+// beside a null text, since any glyphs would not be what the shell runs;
+// the check's report on a UTF-8 terminal gives the glyphs the screens
+// show, and on an 8-bit terminal the file's bytes.
+TEST(ListeditCommandLine, ATextThatIsNotUtf8KeepsItsBytesInJsonAndShowsAsGlyphsInTheReport) {
+    const std::string file = entryLines("03-08-1994", " 7 ", "caf\xe9", "echo caf\xe9");
     const std::string json = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Json).out;
-    EXPECT_NE(json.find("\"first_line\": \"caf\xce\x98\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"first_line\": null, \"first_line_bytes\": \"636166e9\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"command\": null, \"command_bytes\": \"6563686f20636166e9\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"second_line\": \"\","), std::string::npos) << json;
     EXPECT_TRUE(isValidUtf8(json));
 
     TempDirectory directory;

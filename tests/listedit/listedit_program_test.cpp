@@ -76,6 +76,31 @@ TEST(ListeditProgram, PlainModesAndBadArguments) {
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
 }
 
+// What a script reads of --list --json, through a JSON parser of its own:
+// numbers, flags, ISO dates, the last result's fields, and a Latin-1
+// command's bytes as they are.
+TEST(ListeditProgram, ListAsJsonIsWhatAParserReads) {
+    TempDirectory outer;
+    ::mkdir("jobs", 0755);
+    writeFile("jobs/cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", "echo caf\xe9") +
+                                       entryLines("", " 0.5 ", "Never", "true"));
+    writeFile("jobs/cadencer.log", "1994-03-08 08:00:20  entry 1  signal 9  1.0 s  Weekly\n  $ echo caf\xe9\n\n");
+    ASSERT_EQ(::chdir("jobs"), 0);
+    const Output list = runPlain("--list --json", fasterClockCommand("@1994-03-15 08:00:00"));
+    ASSERT_EQ(list.status, 0) << list.err;
+    const char* script =
+        "import json, sys\n"
+        "for e in json.load(open(sys.argv[1])):\n"
+        "    print(repr(e['number']), repr(e['interval']), e['due'], e['last_run_iso'], e['next_due_iso'],\n"
+        "          e['exit_code'], e['signal'], e['ended_by'], e['command'],\n"
+        "          bytes.fromhex(e['command_bytes']) if 'command_bytes' in e else '-')\n";
+    writeFile("../parse.py", script);
+    const int status = std::system("python3 ../parse.py ../out.txt >../parsed.txt 2>&1");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile("../parsed.txt");
+    EXPECT_EQ(readFile("../parsed.txt"), "1 7 True 1994-03-08 1994-03-15 None 9 None None b'echo caf\\xe9'\n"
+                                         "2 0.5 False None None None None None true -\n");
+}
+
 PtyProgram::Options on1994(const std::string& program, const std::string& directory) {
     PtyProgram::Options options;
     options.arguments = {program};
