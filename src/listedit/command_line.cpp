@@ -28,7 +28,7 @@ const std::string noChecklistText = checklistFileName + ": there is none here; r
 }  // namespace
 
 const char* const listeditUsage =
-    "usage: listedit [--list [--tsv | --json] | --check | --due | --log [N]] [DIRECTORY] | --help | --version";
+    "usage: listedit [--list [--wide | --tsv | --json] | --check | --due | --log [N]] [DIRECTORY] | --help | --version";
 
 ListeditArguments parseListeditArguments(const std::vector<std::string>& arguments) {
     ListeditArguments parsed;
@@ -67,6 +67,10 @@ ListeditArguments parseListeditArguments(const std::vector<std::string>& argumen
                                                   : ListeditMode::Due;
             continue;
         }
+        if (argument == "--wide") {
+            parsed.wide = true;
+            continue;
+        }
         if (argument == "--tsv" || argument == "--json") {
             if (parsed.format != ListFormat::Table) return bad("only one of --tsv and --json");
             parsed.format = argument == "--tsv" ? ListFormat::Tsv : ListFormat::Json;
@@ -78,6 +82,8 @@ ListeditArguments parseListeditArguments(const std::vector<std::string>& argumen
         parsed.directory = argument;
     }
     if (parsed.format != ListFormat::Table && parsed.mode != ListeditMode::List) return bad("--tsv and --json go with --list");
+    if (parsed.wide && (parsed.mode != ListeditMode::List || parsed.format != ListFormat::Table))
+        return bad("--wide goes with --list alone");
     return parsed;
 }
 
@@ -86,9 +92,11 @@ std::string listeditHelp(const std::string& keysHelp) {
            "\n\n"
            "Edits cadencer.cfg, the checklist that cadencer runs, in the current\n"
            "directory or in DIRECTORY; offers to create one where there is none.\n\n"
-           "  --list     print the entries as a table and exit; with --tsv, as\n"
-           "             tab-separated rows under a header, with --json, as a JSON\n"
-           "             array; both with the full texts\n"
+           "  --list     print the entries as a table and exit: cut to 80 columns\n"
+           "             on a screen, in full rows where the output goes to a file\n"
+           "             or a pipe or with --wide; with --tsv, as tab-separated rows\n"
+           "             under a header, with --json, as a JSON array; both with\n"
+           "             the full texts\n"
            "  --due      print what the next start of cadencer runs, in order\n"
            "  --check    load the file as cadencer does and report, with its line,\n"
            "             everything a run would stop on or that is almost surely a\n"
@@ -109,9 +117,10 @@ PlainOutput listEntries(const std::string* bytes, DayNumber today, CharacterSet 
     const FileReport report = checkChecklist(*bytes, today, set);
     if (report.readability == Readability::Unreadable)
         return {1, "", problemLines(report) + checklistFileName + ": cannot be made sense of\n"};
-    const std::string listed = format == ListFormat::Tsv    ? tsvOf(report.entries, today, runLog)
-                               : format == ListFormat::Json ? jsonOf(report.entries, today, runLog)
-                                                            : entryTable(report.entries, today, set, runLog);
+    const std::string listed = format == ListFormat::Tsv      ? tsvOf(report.entries, today, runLog)
+                               : format == ListFormat::Json   ? jsonOf(report.entries, today, runLog)
+                               : format == ListFormat::Narrow ? narrowEntryTable(report.entries, today, set, runLog)
+                                                              : entryTable(report.entries, today, set, runLog);
     return {0, listed, problemLines(report)};
 }
 

@@ -100,8 +100,11 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
         }
     }
     if (arguments.mode == ListeditMode::Log) return logMode(platform.files, arguments.logEntry, platform.today());
-    if (arguments.mode != ListeditMode::Edit)
-        return plainMode(platform.files, arguments.mode, arguments.format, platform.today(), platform.characterSet);
+    if (arguments.mode != ListeditMode::Edit) {
+        const bool narrow = arguments.format == ListFormat::Table && !arguments.wide && platform.outputIsScreen();
+        return plainMode(platform.files, arguments.mode, narrow ? ListFormat::Narrow : arguments.format,
+                         platform.today(), platform.characterSet);
+    }
     if (!platform.hasScreen()) {
         std::fprintf(stderr, "listedit: the editor needs a %s; --list and --check do not\n", platform.screenName);
         return 1;

@@ -36,6 +36,8 @@ struct ListeditPlatform {
     std::function<std::string(const std::string&)> makeDirectoryCommand;
     // Whether standard input and output are the screen the editor needs.
     std::function<bool()> hasScreen;
+    // Whether standard output is a terminal or console, where --list fits its rows to 80 columns.
+    std::function<bool()> outputIsScreen;
     // Runs the editor on this system's host in the current directory.
     std::function<int()> runEditor;
     // How the terminal counts the characters of a text, for the plain modes.

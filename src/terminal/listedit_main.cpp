@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
                 return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
                        cadencer::terminalCapabilities().addressesCursor;
             },
+        .outputIsScreen = [] { return ::isatty(STDOUT_FILENO) == 1; },
         .runEditor =
             [] {
                 cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed);

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         },
         .makeDirectoryCommand = [](const std::string& directory) { return "mkdir \"" + directory + "\""; },
         .hasScreen = [] { return cadencer::isConsole(STD_INPUT_HANDLE) && cadencer::isConsole(STD_OUTPUT_HANDLE); },
+        .outputIsScreen = [] { return cadencer::isConsole(STD_OUTPUT_HANDLE); },
         .runEditor =
             [] {
                 cadencer::ConsoleHost host;

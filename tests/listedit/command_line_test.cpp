@@ -33,6 +33,9 @@ TEST(ListeditCommandLine, ArgumentsChooseTheModeAndTheDirectory) {
         {{"--list", "--check"}, ListeditMode::BadArgument, "", "only one of --list, --check, --due and --log"},
         {{"--due"}, ListeditMode::Due, "", ""},
         {{"--list", "--json"}, ListeditMode::List, "", ""},
+        {{"--list", "--wide"}, ListeditMode::List, "", ""},
+        {{"--check", "--wide"}, ListeditMode::BadArgument, "", "--wide goes with --list alone"},
+        {{"--list", "--wide", "--tsv"}, ListeditMode::BadArgument, "", "--wide goes with --list alone"},
         {{"--tsv"}, ListeditMode::BadArgument, "", "--tsv and --json go with --list"},
         {{"--list", "--tsv", "--json"}, ListeditMode::BadArgument, "", "only one of --tsv and --json"},
         {{"-x"}, ListeditMode::BadArgument, "", "unknown option '-x'"},
@@ -94,6 +97,32 @@ TEST(ListeditCommandLine, ListPrintsTheColumnsAndTheFullCommand) {
               "  2  03-10-1994        30  04-09-1994  Monthly                    du -s /home/someone/with/a/long/path\n"
               "  3  never              7  never       Never                      true\n");
     EXPECT_EQ(output.err, "cadencer.cfg:13: entry 3 has no last-run date, so Cadencer never runs it\n");
+}
+
+// On a screen the table fits 80 columns: the list screen's row, the
+// command below it, each cut at a character's end with an ellipsis.
+TEST(ListeditCommandLine, ListOnAScreenFitsEightyColumns) {
+    const std::string longCommand = "find /srv -name '*.tmp' -mtime +30 -exec rm {} \\; ; du -sh /srv/backups/daily /x";
+    const std::string file = entryLines("03-08-1994", " 7 ", "Weekly check of the disks on every server in the hall",
+                                        longCommand) +
+                             entryLines("03-10-1994", " 30 ", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "echo caf\xe9");
+    const PlainOutput output = listEntries(&file, today, CharacterSet::Utf8, ListFormat::Narrow);
+    EXPECT_EQ(output.status, 0);
+    EXPECT_EQ(output.out,
+              "No.  Last run    Interval  Next due    First text line\n"
+              "  1  03-08-1994         7  due now     Weekly check of the disks on every serve\xe2\x80\xa6\n"
+              "     find /srv -name '*.tmp' -mtime +30 -exec rm {} \\; ; du -sh /srv/backups/da\xe2\x80\xa6\n"
+              "  2  03-10-1994        30  04-09-1994  Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\n"
+              "     echo caf\xce\x98\n"
+              "Long texts are cut to fit 80 columns; listedit --list --wide shows them whole.\n");
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(textWidth(output.out.substr(start, end - start), CharacterSet::Utf8), 80u);
+    const std::string shortOnes = entryLines("03-08-1994", " 7 ", "Weekly", "df -h");
+    EXPECT_EQ(listEntries(&shortOnes, today, CharacterSet::Utf8, ListFormat::Narrow).out,
+              "No.  Last run    Interval  Next due    First text line\n"
+              "  1  03-08-1994         7  due now     Weekly\n"
+              "     df -h\n");
 }
 
 // Once there is a log, the table shows each entry's last result beside its

@@ -137,6 +137,33 @@ TEST(ListeditProgram, MakesAChecklistInAnEmptyDirectoryThatCadencerRuns) {
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 0 ", "Made by listedit", "echo ran > ran.txt"));
 }
 
+// --list on a terminal fits its 80 columns; redirected, or with --wide,
+// it gives the full rows.
+TEST(ListeditProgram, ListFitsTheTerminalAndGivesFullRowsElsewhere) {
+    TempDirectory directory;
+    const std::string command = "echo " + std::string(62, 'x') + " > out.txt";
+    writeFile("cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", command));
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "--wide" : "a terminal");
+        PtyProgram::Options options = on1994(listeditBinary(), directory.path());
+        options.arguments = {listeditBinary(), "--list"};
+        if (wide) options.arguments.push_back("--wide");
+        PtyProgram listedit(options);
+        EXPECT_EQ(listedit.waitForExit(5s), 0) << listedit.terminal().screenText();
+        const std::string screen = listedit.terminal().screenText();
+        if (wide) {
+            EXPECT_TRUE(listedit.terminal().rowText(1).starts_with("No.  Last run    Interval  Next due  First text line  Command"))
+                << screen;
+            EXPECT_EQ(listedit.terminal().rowText(3).substr(0, 51), std::string(41, 'x') + " > out.txt") << "the row wraps";
+        } else {
+            EXPECT_EQ(listedit.terminal().rowText(2), row80("  1  03-08-1994         7  due now     Weekly"));
+            EXPECT_EQ(listedit.terminal().rowText(3), row80("     " + command.substr(0, 74) + "\xe2\x80\xa6"));
+        }
+    }
+    const Output redirected = runPlain("--list");
+    EXPECT_NE(redirected.out.find("  Weekly           " + command + "\n"), std::string::npos) << redirected.out;
+}
+
 // The terminal marks a paste only for listedit, and only while it runs: a
 // pasted TAB is then a blank in the text, not a move to the next field.
 TEST(ListeditProgram, APastedTabLandsAsABlank) {
