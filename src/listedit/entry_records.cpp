@@ -7,7 +7,6 @@
 #include "listedit/entry_columns.h"
 #include "listedit/field_rules.h"
 #include "listedit/run_results.h"
-#include "text/run_error.h"
 #include "text/utf8.h"
 
 namespace cadencer {
@@ -77,15 +76,6 @@ RecordField text(const std::string& name, const std::string& value) { return {na
 RecordField number(const std::string& name, const std::string& value) { return {name, Kind::Number, value}; }
 RecordField none(const std::string& name) { return {name, Kind::None, ""}; }
 
-// The day Cadencer takes the entry's date for; 0 for none, or a date it stops on.
-double lastRunDay(const ChecklistEntry& entry) {
-    try {
-        return dayNumberOf(entry.lastRun);
-    } catch (const RunError&) {
-        return 0;
-    }
-}
-
 // The last result of the entry's present command as fields: how the
 // interpreter ended, by its exit status, a signal or the end of the run.
 std::vector<RecordField> lastResultFields(const std::vector<LogRecord>& runLog, std::size_t entryNumber,
@@ -112,7 +102,7 @@ EntryRecord recordOf(const ChecklistEntry& entry, std::size_t entryNumber, DayNu
                            : isCalendarDate(outlook.nextDue) ? static_cast<double>(dayNumberOf(outlook.nextDue))
                                                              : 0;
     EntryRecord record{number("number", std::to_string(entryNumber)), text("last_run", withoutPadding(entry.lastRun)),
-                       isoDate("last_run_iso", lastRunDay(entry))};
+                       isoDate("last_run_iso", dayNumberOfOrZero(entry.lastRun))};
     const std::vector<RecordField> result = lastResultFields(runLog, entryNumber, entry);
     record.insert(record.end(), result.begin(), result.end());
     record.insert(record.end(),

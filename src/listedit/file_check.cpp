@@ -6,6 +6,7 @@
 #include "checklist/entry_io.h"
 #include "console/console.h"
 #include "files/file_calls.h"
+#include "listedit/due_dates.h"
 #include "listedit/field_rules.h"
 #include "listedit/quiet_host.h"
 #include "text/field_reader.h"
@@ -193,7 +194,8 @@ void checkValues(const Checklist& entries, DayNumber today, std::vector<Problem>
             CalendarValues values;
             if (!refusalOfLastRun(entry.lastRun).empty())
                 problems.push_back({line, "entry " + number + ": \"" + std::string(withoutBlanks(entry.lastRun)) +
-                                              "\" is not a date of the form mm-dd-yyyy"});
+                                              "\" is not a calendar date; Cadencer takes it for " +
+                                              takenDateText(last)});
             else if (last == 0 && !isDue(entry, today, values))
                 problems.push_back({line, "entry " + number + " has no last-run date, so Cadencer never runs it"});
         } catch (const RunError& error) {

@@ -143,17 +143,33 @@ void checkWidth(const FieldSpan& span, const std::string& stored, int line, std:
                                   shown(dropped)});
 }
 
+// What Cadencer does with an interval of no whole day or more, where the
+// entry has a date to count from (an entry without one never runs).
 void checkInterval(const std::string& input, const FieldSpan& span, const ChecklistEntry& entry, int line,
                    std::vector<Finding>& findings) {
-    if (entry.intervalDays != 0) return;
+    const float days = entry.intervalDays;
+    if (days >= 1 || dayNumberOfOrZero(entry.lastRun) == 0) return;
     const std::string_view written = trimmed(std::string_view(input).substr(span.begin, span.end - span.begin));
     const bool nonZeroDigit = written.find_first_of("123456789") != std::string_view::npos;
     const bool anyDigit = written.find_first_of("0123456789") != std::string_view::npos;
-    if (anyDigit && !nonZeroDigit) return;
-    const std::string why = written.empty() ? "the interval is empty" :
-                            nonZeroDigit    ? "the interval " + shown(written) + " rounds to 0"
-                                            : "the interval " + shown(written) + " is no number";
-    findings.push_back({line, why + ": Cadencer reads 0 days and runs the entry at every start"});
+    const std::string every = "Cadencer runs the entry at every start";
+    if (days == 0) {
+        findings.push_back({line, written.empty() ? "the interval is empty: Cadencer reads 0 days and runs the entry at every start"
+                                  : !anyDigit     ? "the interval " + shown(written) + " is no number: Cadencer reads 0 days "
+                                                    "and runs the entry at every start"
+                                  : nonZeroDigit  ? "the interval " + shown(written) + " rounds to 0: " + every
+                                                  : "the interval is 0: " + every});
+        return;
+    }
+    std::string value = withoutPadding(formatNumber(days));
+    if (value.starts_with(' ')) value.erase(0, 1);
+    if (days < 0) {
+        findings.push_back({line, "the interval " + value + " is below 0: " + every +
+                                      ", and also while its last-run date is up to " + value.substr(1) + " days ahead"});
+        return;
+    }
+    findings.push_back({line, "the interval " + value + " is below 1: Cadencer counts whole days, so it runs the entry "
+                              "at the first start of every day, as with 1"});
 }
 
 void checkDate(const ChecklistEntry& entry, std::size_t index, DayNumber today, int line,
@@ -175,9 +191,8 @@ void checkDate(const ChecklistEntry& entry, std::size_t index, DayNumber today, 
         // A date Cadencer still reads as a day runs as meant; one it reads as
         // no day at all silently keeps the entry from ever running.
         const bool never = last == 0 && !isDue(entry, today, values);
-        findings.push_back({line, name + ": \"" + date + "\" is not a date of the form mm-dd-yyyy; Cadencer takes it "
-                                                            "for day " + std::to_string(static_cast<long>(last)) +
-                                      " of its calendar (next due: " + nextDueText(entry, today) + ")",
+        findings.push_back({line, name + ": \"" + date + "\" is not a calendar date; Cadencer takes it for " +
+                                      takenDateText(last) + " (next due: " + nextDueText(entry, today) + ")",
                             never ? Weight::Warning : Weight::Note});
         return;
     }

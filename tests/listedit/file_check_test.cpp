@@ -94,7 +94,7 @@ TEST(FileCheck, BrokenFilesAreReportedWithTheirLinesAndRecoveredWhereTheyCanBe) 
         {"an entry that never runs", replaced(good, "03-01-1994", "          "), Readability::CadencerReads,
          {{7, "entry 2 has no last-run date, so Cadencer never runs it"}}, 2},
         {"a date Cadencer reads far in the past", replaced(good, "03-01-1994", "3-1-1994"), Readability::CadencerReads,
-         {{7, "entry 2: \"3-1-1994\" is not a date of the form mm-dd-yyyy"}}, 2},
+         {{7, "entry 2: \"3-1-1994\" is not a calendar date; Cadencer takes it for 02-27-0094"}}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
