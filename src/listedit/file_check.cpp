@@ -129,9 +129,18 @@ ChecklistEntry entryOfLines(const std::vector<Line>& lines, std::size_t first, C
 }
 
 // Makes what sense it can of a file Cadencer does not read.
+// `firstLines`: the line each entry starts on.
 Readability recoverEntries(std::string_view bytes, CharacterSet set, std::vector<Problem>& problems,
-                           Checklist& entries) {
+                           Checklist& entries, std::vector<int>& firstLines) {
     std::vector<Line> lines = splitLines(bytes, problems);
+    // A line that starts with "#" is a comment to its writer; it is no part of any entry.
+    std::erase_if(lines, [&](const Line& line) {
+        if (!withoutBlanks(line.text).starts_with('#')) return false;
+        problems.push_back({line.number, "line \"" + std::string(withoutBlanks(line.text)) +
+                                             "\" looks like a comment, but a checklist has no comments; "
+                                             "listedit leaves it out"});
+        return true;
+    });
     auto isBlank = [](const Line& line) { return withoutBlanks(line.text).empty(); };
     while (!lines.empty() && lines.size() % linesPerEntry != 0 && isBlank(lines.back())) {
         problems.push_back({lines.back().number, "a blank line at the end"});
@@ -172,8 +181,10 @@ Readability recoverEntries(std::string_view bytes, CharacterSet set, std::vector
                                 " of its six lines; the missing ones are left empty"});
         while (lines.size() % linesPerEntry != 0) lines.push_back(Line{"", 0});
     }
-    for (std::size_t first = 0; first < lines.size(); first += linesPerEntry)
+    for (std::size_t first = 0; first < lines.size(); first += linesPerEntry) {
         entries.push_back(entryOfLines(lines, first, set, problems));
+        firstLines.push_back(lines[first].number);
+    }
     if (entries.size() > maxEntries)
         problems.push_back({lines[maxEntries * linesPerEntry].number,
                             (entries.size() == maxEntries + 1 ? std::string("entry 11 is")
@@ -216,11 +227,11 @@ FileReport checkChecklist(std::string_view bytes, DayNumber today, CharacterSet 
         report.readability = Readability::CadencerReads;
         for (std::size_t k = 0; k < report.entries.size(); ++k) firstLines.push_back(static_cast<int>(k) * 6 + 1);
     } else {
-        report.readability = recoverEntries(bytes, set, report.problems, report.entries);
-        if (report.readability == Readability::Unreadable) report.entries.clear();
-        // Recovered entries stand at the first line of each group of six,
-        // counted after the blank lines at the end are gone: the same lines.
-        for (std::size_t k = 0; k < report.entries.size(); ++k) firstLines.push_back(static_cast<int>(k) * 6 + 1);
+        report.readability = recoverEntries(bytes, set, report.problems, report.entries, firstLines);
+        if (report.readability == Readability::Unreadable) {
+            report.entries.clear();
+            firstLines.clear();
+        }
     }
     bool stops = false;
     checkValues(report.entries, today, report.problems, firstLines, stops);

@@ -231,6 +231,23 @@ std::string lineText(std::string_view input, std::size_t at) {
     return shown(line);
 }
 
+namespace {
+
+// A field that starts a line with "#", as a comment of many files would.
+bool startsAComment(const std::string& input, const FieldSpan& span) {
+    if (span.begin >= input.size() || input[span.begin] != '#') return false;
+    const std::size_t lineStart = input.find_last_of("\r\n", span.begin);
+    const std::size_t first = lineStart == std::string::npos ? 0 : lineStart + 1;
+    return input.find_first_not_of(" \t", first) == span.begin;
+}
+
+std::string commentText(const std::string& input, const FieldSpan& span, const std::string& readAs) {
+    return "line " + lineText(input, span.begin) + " looks like a comment, but a checklist has no comments: " +
+           "Cadencer reads it as " + readAs;
+}
+
+}  // namespace
+
 std::vector<Finding> findingsOfFields(std::string_view bytes, const Checklist& loaded, DayNumber today) {
     std::vector<Finding> findings;
     FieldReader reader(bytes);
@@ -250,6 +267,7 @@ std::vector<Finding> findingsOfFields(std::string_view bytes, const Checklist& l
                     if (const std::string stop = stopOfDate(entry, today); !stop.empty()) findings.push_back({line, stop, Weight::Stops});
                 continue;
             }
+            if (startsAComment(input, span)) findings.push_back({line, commentText(input, span, fieldName(field))});
             const std::size_t before = findings.size();
             checkQuotes(input, span, lines, findings);
             if (const std::size_t rest = sameLineRest(input, span, lines);
@@ -305,6 +323,8 @@ void explainCount(std::string_view bytes, std::vector<Finding>& findings) {
     try {
         do {
             const FieldSpan span = readSpan(reader, FieldKind::Text);
+            if (startsAComment(input, span))
+                findings.push_back({lines.lineAt(span.begin), commentText(input, span, "a line of an entry")});
             checkQuotes(input, span, lines, findings);
             if (const std::size_t rest = sameLineRest(input, span, lines); rest != std::string::npos) {
                 const bool quoted = input[span.begin] == '"';

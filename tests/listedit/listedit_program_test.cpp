@@ -308,6 +308,14 @@ TEST(CheckAgainstCadencer, EveryVerdictIsWhatARunOfCadencerDoes) {
          "cadencer.cfg:1: entry 1 has no last-run date, so Cadencer never runs it\n", "", nullptr},
         {"a placeholder for a date, which never runs", entryLines("@TODAY@", " 7 ", "A", "true"), 3,
          "Cadencer takes it for no date at all, day 0 (next due: never)", "", nullptr},
+        {"a comment line", "# my jobs\r\n" + weekly, 1,
+         "cadencer.cfg:1: line \"# my jobs\" looks like a comment, but a checklist has no comments: Cadencer reads it "
+         "as a line of an entry\n",
+         "", nullptr},
+        {"a comment line where a date stands", "# my jobs\r\n" + weekly.substr(weekly.find("\r\n") + 2), 3,
+         "cadencer.cfg:1: line \"# my jobs\" looks like a comment, but a checklist has no comments: Cadencer reads it "
+         "as the last-run date of entry 1\n",
+         "", nullptr},
         {"five lines", weekly.substr(0, weekly.rfind("\"true")), 1, "Cadencer cannot read it: it counts 5 lines", "",
          nullptr},
         {"eleven entries", eleven, 1, "Cadencer cannot read it: it counts 11 entries", "", nullptr},
