@@ -102,8 +102,9 @@ std::string listeditHelp(const std::string& keysHelp) {
            "             everything a run would stop on or that is almost surely a\n"
            "             mistake; exit 0 when cadencer reads it and nothing looks\n"
            "             wrong, 1 when cadencer cannot read it or a run stops on it\n"
-           "             (including a file it cannot rewrite), 3 when it reads it\n"
-           "             with warnings\n"
+           "             (a file or directory it cannot write, a date it cannot\n"
+           "             work out) or runs a command cut at 80 columns, 3 when\n"
+           "             it reads it with warnings\n"
            "  --log [N]  print the records of cadencer.log, newest first: those of\n"
            "             entry N, or all of them\n"
            "  --help     show this text and exit\n"
@@ -163,6 +164,9 @@ PlainOutput checkEntries(const RunCheck& check, const std::string* bytes, DayNum
     else if (check.verdict == CheckVerdict::ReadsWithWarnings)
         out += checklistFileName + ": Cadencer reads it: " + entryCount(check.entries.size()) + ", with " +
                std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + "\n";
+    else if (check.loaded && std::none_of(check.findings.begin(), check.findings.end(),
+                                          [](const Finding& f) { return f.weight == Weight::Stops; }))
+        out += checklistFileName + ": Cadencer reads it, but a run carries out a command other than the one written\n";
     else if (check.loaded)
         out += checklistFileName + ": Cadencer reads it, but a run stops on it\n";
     return {static_cast<int>(check.verdict), out, ""};
