@@ -133,8 +133,8 @@ std::string withoutBlanksAround(const std::string& text) {
 // word holds syntax of its own.
 std::pair<std::string, bool> programWord(const std::string& line, Rules rules) {
     if (rules == Rules::Shell) {
-        const std::string word = line.substr(0, line.find_first_of(" \t"));
-        if (word.find_first_of("$`'\"\\*?[~=<>|&;(){}!#") != std::string::npos || isOneOf(word, shellWords)) return {"", false};
+        const std::string word = line.substr(0, line.find_first_of(" \t;&|<>()"));
+        if (word.find_first_of("$`'\"\\*?[~={}!#") != std::string::npos || isOneOf(word, shellWords)) return {"", false};
         return {word, false};
     }
     std::string text = line;

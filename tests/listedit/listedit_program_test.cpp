@@ -246,6 +246,9 @@ TEST(CheckAgainstCadencer, EveryVerdictIsWhatARunOfCadencerDoes) {
         std::string says;      // a line --check prints
         std::string dropped;   // a text the run's rewrite no longer holds
         std::function<void()> setUp;
+        std::string leaves = "";  // a file the run's job leaves: what it carried out
+        bool goesWrong = false;   // a 1 for a run that does not stop but carries out another command
+        std::string logHolds = "";  // what cadencer.log says of the job
     } cases[] = {
         {"as listedit writes it", weekly + monthly, 0, "cadencer.cfg: Cadencer reads it: 2 entries\n", "", nullptr},
         {"an interval with a word after it",
@@ -316,6 +319,28 @@ TEST(CheckAgainstCadencer, EveryVerdictIsWhatARunOfCadencerDoes) {
          "cadencer.cfg:1: line \"# my jobs\" looks like a comment, but a checklist has no comments: Cadencer reads it "
          "as the last-run date of entry 1\n",
          "", nullptr},
+        {"a command longer than 80 columns", "03-01-1994\r\n 7 \r\n\"A\"\r\n\"\"\r\n\"\"\r\n\"touch " + std::string(74, 'a') + "bcd\"\r\n",
+         1,
+         "cadencer.cfg:6: the command is longer than 80 columns: Cadencer runs it cut there, ending in \"..." +
+             std::string(37, 'a') + "\", without \"bcd\", and the rewrite drops that too\n",
+         std::string(74, 'a') + "bcd", nullptr, std::string(74, 'a'), true},
+        {"a program that is nowhere on PATH", entryLines("03-01-1994", " 7 ", "A", "no-such-program-here --all"), 3,
+         "cadencer.cfg:6: entry 1: the program \"no-such-program-here\" is in no directory of PATH here: the shell "
+         "says \"not found\", and the job does nothing\n",
+         "", nullptr, "", false, "  exit 127  "},
+        {"a program path that is not there", entryLines("03-01-1994", " 7 ", "A", "./backup.sh; touch ran.txt"), 3,
+         "cadencer.cfg:6: entry 1: the program \"./backup.sh\" is not there: the shell says \"not found\", and the job "
+         "does nothing\n",
+         "", nullptr, "ran.txt"},
+        {"a program that is there", entryLines("03-01-1994", " 7 ", "A", "./job.sh"), 0,
+         "cadencer.cfg: Cadencer reads it: 1 entry\n", "", [] {
+             writeFile("job.sh", "touch ran.txt\n");
+             ::chmod("job.sh", 0755);
+         }, "ran.txt"},
+        {"a directory that does not exist", entryLines("03-01-1994", " 7 ", "A", "pwd > where.txt # \\"), 3,
+         "cadencer.cfg:6: entry 1: the command's directory \"pwd > where.txt # \", the text before its last \\, does "
+         "not exist: the run says \"Invalid directory\" and runs the command in whatever directory it is in\n",
+         "", nullptr, "where.txt"},
         {"five lines", weekly.substr(0, weekly.rfind("\"true")), 1, "Cadencer cannot read it: it counts 5 lines", "",
          nullptr},
         {"eleven entries", eleven, 1, "Cadencer cannot read it: it counts 11 entries", "", nullptr},
@@ -337,7 +362,13 @@ TEST(CheckAgainstCadencer, EveryVerdictIsWhatARunOfCadencerDoes) {
         EXPECT_EQ(check.status, c.status) << check.out;
         EXPECT_NE(check.out.find(c.says), std::string::npos) << check.out;
         std::string screen;
-        EXPECT_EQ(cadencerStops(outer.path() + "/jobs", screen), check.status == 1) << screen << check.out;
+        EXPECT_EQ(cadencerStops(outer.path() + "/jobs", screen), check.status == 1 && !c.goesWrong) << screen << check.out;
+        if (!c.leaves.empty()) {
+            EXPECT_TRUE(fileExists(c.leaves)) << "the job ran as --check foresaw";
+        }
+        if (!c.logHolds.empty()) {
+            EXPECT_NE(readFile("cadencer.log").find(c.logHolds), std::string::npos) << readFile("cadencer.log");
+        }
         if (!c.dropped.empty()) {
             EXPECT_EQ(readFile("cadencer.cfg").find(c.dropped), std::string::npos) << "the rewrite dropped it";
         }
