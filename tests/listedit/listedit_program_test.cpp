@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+
+#include "files/file_calls.h"
+#include "files/text_file.h"
 
 #include "support/checklist_text.h"
 #include "support/faked_clock.h"
@@ -217,11 +221,23 @@ TEST(ListeditProgram, EditsMadeWhileCadencerRunsAreMergedWithItsStamp) {
 // normally, and what a warning says the rewrite drops is gone after it.
 // Whether a run of Cadencer on 03-15-1994 stops on the checklist here:
 // an error or a failure screen instead of its normal end.
-bool cadencerStops(const std::string& directory, std::string& screen) {
+// With `ordinary`, as an ordinary user: nobody where the tests run as root.
+const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+bool cadencerStops(const std::string& directory, std::string& screen, bool ordinary = false) {
     PtyProgram::Options options;
     options.arguments = {cadencerBinary()};
     options.directory = directory;
     options.environment = fasterClock("@1994-03-15 08:00:00 x10");
+    if (ordinary && ::geteuid() == 0) {
+        // The clock is set for the run alone: what root set up for it, nobody could not use.
+        std::vector<std::string> arguments = asNobody;
+        arguments.push_back("env");
+        arguments.insert(arguments.end(), options.environment.begin(), options.environment.end());
+        arguments.push_back(cadencerBinary());
+        options.arguments = arguments;
+        options.environment.clear();
+    }
     PtyProgram cadencer(options);
     EXPECT_EQ(cadencer.waitForExit(60s), 0) << cadencer.terminal().screenText();
     // The run's last screen, before it gave the terminal's own screen back.
@@ -374,6 +390,105 @@ TEST(CheckAgainstCadencer, EveryVerdictIsWhatARunOfCadencerDoes) {
         }
         ::chmod("cadencer.cfg", 0644);
         ASSERT_EQ(::chdir(".."), 0);
+    }
+}
+
+// The same for the directory: whenever --check says 1, a run there stops,
+// and where it says 0 or 3 it runs the job, each as the same user.
+TEST(CheckAgainstCadencer, EveryVerdictOnTheDirectoryIsWhatARunThereDoes) {
+    using testing::entryLines;
+    const std::string due = entryLines("03-01-1994", " 7 ", "Due", "echo ran > ../ran.txt");
+    const bool root = ::geteuid() == 0;
+    std::optional<Directory> heldDirectory;  // where the test holds the lock, as another run would
+    std::optional<DirectoryLock> heldLock;
+    const struct {
+        const char* name;
+        bool ordinary;              // checked and run as an ordinary user
+        std::function<bool()> setUp;  // in the directory, its checklist written; false where it cannot be made here
+        int status;
+        std::string says;
+        std::function<void()> cleanUp;
+    } cases[] = {
+        {"a directory this user may not write", true, [] { return ::chmod(".", 0555) == 0; }, 1,
+         "cadencer.cfg: a run cannot write temp.dat here (error 75: Permission denied): it stops before its first job "
+         "and shows \"Unable to locate the configuration file\"\n",
+         nullptr},
+        {"a directory this user may write but not read", true, [] { return ::chmod(".", 0333) == 0; }, 0,
+         "cadencer.cfg: Cadencer reads it: 1 entry\n", nullptr},
+        {"a directory this user may only pass through", true, [] { return ::chmod(".", 0111) == 0; }, 1,
+         "cadencer.cfg: a run cannot lock the directory (error 75: Permission denied), so it ends at once\n", nullptr},
+        {"a lock file this user may not open, in a directory it may not read", true,
+         [] {
+             writeFile(".cadencer.lock", "");
+             return ::chmod(".cadencer.lock", 0600) == 0 && ::chmod(".", 0733) == 0;
+         },
+         1, "cadencer.cfg: a run cannot lock the directory (error 75: Permission denied), so it ends at once\n", nullptr},
+        {"the same where it may read the directory", true,
+         [] {
+             writeFile(".cadencer.lock", "");
+             return ::chmod(".cadencer.lock", 0600) == 0 && ::chmod(".", 0777) == 0;
+         },
+         0, "cadencer.cfg: Cadencer reads it: 1 entry\n", nullptr},
+        {"an immutable directory", false, [] { return ::system("chattr +i . 2>/dev/null") == 0; }, 1,
+         "cadencer.cfg: a run cannot lock the directory (error 75: Operation not permitted), so it ends at once\n",
+         [] { [[maybe_unused]] int ignored = ::system("chattr -i jobs 2>/dev/null"); }},
+        {"a lock another run holds", false,
+         [&] {
+             heldDirectory.emplace(systemFileCalls(), ".");
+             heldLock.emplace(systemFileCalls(), *heldDirectory);
+             return heldLock->held();
+         },
+         1,
+         "cadencer.cfg: another run of Cadencer, or listedit saving, holds the directory's lock now: a run started now "
+         "ends at once with error 70\n",
+         [&] {
+             heldLock.reset();
+             heldDirectory.reset();
+         }},
+        {"a full disk", false,
+         [] {
+             // A small file system of its own, filled up, with the checklist on it.
+             if (::chdir("..") != 0 || ::system("mount -t tmpfs -o size=16k tmpfs jobs 2>/dev/null") != 0) return false;
+             if (::chdir("jobs") != 0) return false;
+             writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Due", "echo ran > ../ran.txt"));
+             [[maybe_unused]] int ignored = ::system("head -c 65536 /dev/zero > filler 2>/dev/null");
+             return true;
+         },
+         1,
+         "cadencer.cfg: a run cannot write temp.dat here (error 61: No space left on device): it stops before its "
+         "first job and shows \"Unable to locate the configuration file\"\n",
+         [] { [[maybe_unused]] int ignored = ::system("umount jobs 2>/dev/null"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory outer;
+        ::chmod(outer.path().c_str(), 0777);  // so that an ordinary user can reach it and write ran.txt
+        ::mkdir("jobs", 0755);
+        ASSERT_EQ(::chdir("jobs"), 0);
+        writeFile("cadencer.cfg", due);
+        ::chmod("cadencer.cfg", 0666);
+        if (!c.setUp()) {
+            std::printf("skipped %s: it cannot be made here\n", c.name);
+            ASSERT_EQ(::chdir(outer.path().c_str()), 0);
+            if (c.cleanUp) c.cleanUp();
+            continue;
+        }
+        std::string launcher = fasterClockCommand("@1994-03-15 08:00:00");
+        if (c.ordinary && root) {
+            std::string user;
+            for (const std::string& word : asNobody) user += word + " ";
+            launcher = user + launcher;
+        }
+        const Output check = runPlain("--check", launcher);
+        EXPECT_EQ(check.status, c.status) << check.out;
+        EXPECT_NE(check.out.find(c.says), std::string::npos) << check.out;
+        std::string screen;
+        const bool stops = cadencerStops(outer.path() + "/jobs", screen, c.ordinary);
+        EXPECT_EQ(stops, check.status == 1) << screen << check.out;
+        EXPECT_EQ(fileExists(outer.path() + "/ran.txt"), !stops) << "the job ran where the run did not stop";
+        ASSERT_EQ(::chdir(outer.path().c_str()), 0);
+        if (c.cleanUp) c.cleanUp();
+        ::chmod("jobs", 0755);
     }
 }
 
