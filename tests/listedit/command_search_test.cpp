@@ -42,6 +42,7 @@ void makeFile(const std::string& path) {
     writeFile(path, "");
 }
 
+#ifndef _WIN32
 // /bin/sh's search: a word with a slash from where the job runs, any other
 // along PATH; words the shell carries out itself, and syntax, are its own.
 TEST(CommandSearch, TheShellLooksInTheJobsDirectoryAndAlongPath) {
@@ -89,7 +90,7 @@ TEST(CommandSearch, TheShellLooksInTheJobsDirectoryAndAlongPath) {
     }
 }
 
-#ifdef _WIN32
+#else
 // cmd.exe's search: the directory the job runs in first, then PATH, each
 // name also with PATHEXT's extensions; %VAR% expanded; a path with a blank
 // and no quotes named as the likely cause.
@@ -118,7 +119,10 @@ TEST(CommandSearch, CmdLooksInTheCurrentDirectoryThenAlongPathWithTheExtensions)
          {"sweeep /all"},
          {"6: entry 1: the program \"sweeep\" is neither in the directory the command runs in nor in any of PATH "
           "here, not even with an extension of PATHEXT: cmd.exe says it is not recognized"}},
-        {"a path between double quotes", {"\"" + tool + "\" /q"}, {}},
+        {"a path between double quotes, where the launcher's own cd keeps the quote",
+         {"\"" + tool + "\" /q"},
+         {"6: entry 1: the command's directory \"\"" + here + "\\Program Files\\x\", the text before its last \\, does "
+          "not exist: the run says \"Invalid directory\" and runs the command in whatever directory it is in"}},
         {"a path with a blank and no quotes",
          {tool + " /q"},
          {"6: entry 1: the program \"" + here + "\\Program\" is not there, not even with an extension of PATHEXT: "
@@ -131,7 +135,7 @@ TEST(CommandSearch, CmdLooksInTheCurrentDirectoryThenAlongPathWithTheExtensions)
           "is in",
           "6: entry 1: the program \"" + here + "\\nothere\\x.cmd\" is not there, not even with an extension of "
           "PATHEXT: cmd.exe says it is not recognized"}},
-        {"cmd.exe's own words", {"dir /s", "echo.", "cd\\"}, {}},
+        {"cmd.exe's own words", {"dir /s", "echo.", "cd /d C:", "type nul"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
