@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         .outputIsScreen = [] { return ::isatty(STDOUT_FILENO) == 1; },
         .runEditor =
             [] {
-                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed);
+                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase);
                 return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
             },
         .programs = shellSearch(),
