@@ -176,19 +176,18 @@ void checkInterval(const std::string& input, const FieldSpan& span, const Checkl
     const std::string_view written = trimmed(std::string_view(input).substr(span.begin, span.end - span.begin));
     const bool nonZeroDigit = written.find_first_of("123456789") != std::string_view::npos;
     const bool anyDigit = written.find_first_of("0123456789") != std::string_view::npos;
-    const std::string every = "Cadencer runs the entry at every start";
+    const std::string every = "runs the entry at every start";
     if (days == 0) {
-        findings.push_back({line, written.empty() ? "the interval is empty: Cadencer reads 0 days and runs the entry at every start"
-                                  : !anyDigit     ? "the interval " + shown(written) + " is no number: Cadencer reads 0 days "
-                                                    "and runs the entry at every start"
-                                  : nonZeroDigit  ? "the interval " + shown(written) + " rounds to 0: " + every
-                                                  : "the interval is 0: " + every});
+        findings.push_back({line, written.empty() ? "the interval is empty: Cadencer reads 0 days and " + every
+                                  : !anyDigit     ? "the interval " + shown(written) + " is no number: Cadencer reads 0 days and " + every
+                                  : nonZeroDigit  ? "the interval " + shown(written) + " rounds to 0: Cadencer " + every
+                                                  : "the interval is 0: Cadencer " + every});
         return;
     }
     std::string value = withoutPadding(formatNumber(days));
     if (value.starts_with(' ')) value.erase(0, 1);
     if (days < 0) {
-        findings.push_back({line, "the interval " + value + " is below 0: " + every +
+        findings.push_back({line, "the interval " + value + " is below 0: Cadencer " + every +
                                       ", and also while its last-run date is up to " + value.substr(1) + " days ahead"});
         return;
     }
