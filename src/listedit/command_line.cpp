@@ -122,7 +122,11 @@ PlainOutput listEntries(const std::string* bytes, DayNumber today, CharacterSet 
                                : format == ListFormat::Json   ? jsonOf(report.entries, today, runLog)
                                : format == ListFormat::Narrow ? narrowEntryTable(report.entries, today, set, runLog)
                                                               : entryTable(report.entries, today, set, runLog);
-    return {0, listed, problemLines(report)};
+    // A run that stopped follows a table; beside the fields for scripts it goes to standard error.
+    const std::string stopped = lastRunStopped(runLog);
+    const bool table = format == ListFormat::Table || format == ListFormat::Narrow;
+    const std::string note = stopped.empty() ? "" : stopped + "\n";
+    return {0, listed + (table ? note : ""), problemLines(report) + (table ? "" : note)};
 }
 
 PlainOutput dueEntries(const RunCheck& check, const std::string* bytes, DayNumber today, CharacterSet set) {
@@ -180,7 +184,12 @@ PlainOutput logRecords(const std::vector<LogRecord>* records, const std::string*
         return {1, "", checklistFileName + ": there is no entry " + std::to_string(entry) + "; it holds " +
                            entryCount(report.entries.size()) + "\n"};
     if (records == nullptr) return {1, "", runLogFileName + ": there is none here; cadencer writes it when a job runs\n"};
-    if (entry == 0) return {0, recordsText(std::vector<LogRecord>(records->rbegin(), records->rend())), ""};
+    if (entry == 0) {
+        const std::string stopped = lastRunStopped(*records);
+        return {0, (stopped.empty() ? "" : stopped + "\n\n") +
+                       recordsText(std::vector<LogRecord>(records->rbegin(), records->rend())),
+                ""};
+    }
     std::vector<LogRecord> found;
     if (listed) {
         found = recordsOfEntry(*records, entry, report.entries[entry - 1]);

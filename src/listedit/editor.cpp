@@ -319,6 +319,9 @@ int edit(Editor& editor) {
         }
     }
     editor.runLog = runLogRecords(editor.calls, editor.here);
+    // A run that stopped is said at the first glance, unless the opening has something to ask.
+    if (const std::string stopped = lastRunStopped(editor.runLog); !stopped.empty() && editor.message.empty())
+        editor.message = "T" + stopped.substr(1);
     editList(editor);
     return 0;
 }

@@ -66,6 +66,26 @@ const std::string good = entryLines("03-08-1994", " 7 ", "Weekly check of the di
                          entryLines("03-10-1994", " 30 ", "Monthly", "du -s /home/someone/with/a/long/path") +
                          entryLines("", " 7 ", "Never", "true");
 
+// A run that stopped is said under the table while it is the log's newest
+// word on the runs; beside the fields for scripts it goes to standard error.
+TEST(ListeditCommandLine, ListSaysTheLastRunStopped) {
+    const std::string job = "1994-03-14 08:00:20  entry 1  exit 0  1.0 s  Weekly check of the disks\n  $ df -h\n\n";
+    const std::string stop = "1994-03-15 08:00:12  run  stopped by error 6\n"
+                             "  ! Unrecoverable error: 6: the interval of entry 2 (line 8) is 1E40, larger than any "
+                             "number of days\n\n";
+    const std::string said = "the last run stopped (1994-03-15 08:00:12): Unrecoverable error: 6: the interval of "
+                             "entry 2 (line 8) is 1E40, larger than any number of days\n";
+    const std::vector<LogRecord> stopped = readRecords(job + stop);
+    const PlainOutput table = listEntries(&good, today, CharacterSet::Utf8, ListFormat::Table, stopped);
+    EXPECT_TRUE(table.out.ends_with("\n" + said)) << table.out;
+    const PlainOutput json = listEntries(&good, today, CharacterSet::Utf8, ListFormat::Json, stopped);
+    EXPECT_EQ(json.out.find("the last run stopped"), std::string::npos);
+    EXPECT_TRUE(json.err.ends_with(said)) << json.err;
+    const std::vector<LogRecord> ranSince = readRecords(stop + job);
+    EXPECT_EQ(listEntries(&good, today, CharacterSet::Utf8, ListFormat::Table, ranSince).out.find("stopped"),
+              std::string::npos);
+}
+
 // --log prints the records newest first: every one, or those of one entry
 // that ran its present command.
 TEST(ListeditCommandLine, LogPrintsTheRecordsNewestFirst) {
@@ -74,7 +94,9 @@ TEST(ListeditCommandLine, LogPrintsTheRecordsNewestFirst) {
     const std::string last = "1994-03-15 08:00:20  entry 1  signal 9  1.0 s  Weekly check of the disks\n  $ df -h\n";
     const std::string cycle = "1994-03-15 08:00:40  entry 2  cycle ended by Esc\n";
     const std::vector<LogRecord> records = readRecords(first + "\n" + other + "\n" + last + "\n" + cycle + "\n");
-    EXPECT_EQ(logRecords(&records, &good, 0, today).out, cycle + "\n" + last + "\n" + other + "\n" + first + "\n");
+    EXPECT_EQ(logRecords(&records, &good, 0, today).out,
+              "the last run stopped (1994-03-15 08:00:40): cycle ended by Esc\n\n" + cycle + "\n" + last + "\n" + other +
+                  "\n" + first + "\n");
     EXPECT_EQ(logRecords(&records, &good, 1, today).out, last + "\n" + first + "\n");
     EXPECT_EQ(logRecords(&records, &good, 2, today).out, "") << "entry 2 runs another command now";
     EXPECT_EQ(logRecords(&records, nullptr, 2, today).out, other + "\n") << "without a checklist, by number alone";
