@@ -24,7 +24,7 @@ void forEachField(Action&& action, Entries&... entries) {
     action(5, entries.command...);
 }
 
-// Equal as written: the same bits, so that a NaN interval equals itself.
+// Equal to the bit, so that what the merge keeps is exactly one side's value.
 bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 bool same(const std::string& a, const std::string& b) { return a == b; }
 
@@ -116,10 +116,6 @@ std::string entryList(const std::vector<std::size_t>& indexes) {
     for (std::size_t k = 0; k < indexes.size(); ++k)
         text += (k == 0 ? "" : k + 1 == indexes.size() ? " and " : ", ") + std::to_string(indexes[k] + 1);
     return (indexes.size() == 1 ? "entry " : "entries ") + text;
-}
-
-std::string countOf(std::size_t count, const char* what) {
-    return std::to_string(count) + (count == 1 ? " entry " : " entries ") + what;
 }
 
 std::array<std::string, fieldCount> shownFields(const ChecklistEntry& entry, DayNumber today) {
@@ -335,11 +331,11 @@ std::string mergeSummary(const MergeResult& result, std::size_t room) {
     std::vector<std::string> counted;
     if (!result.fromDisk.empty()) {
         named.push_back(entryList(result.fromDisk) + " from disk");
-        counted.push_back(countOf(result.fromDisk.size(), "from disk"));
+        counted.push_back(std::to_string(result.fromDisk.size()) + " from disk");
     }
     if (!result.deletedOnDisk.empty()) {
         named.push_back("your " + entryList(result.deletedOnDisk) + " deleted on disk");
-        counted.push_back(countOf(result.deletedOnDisk.size(), "deleted on disk"));
+        counted.push_back(std::to_string(result.deletedOnDisk.size()) + " deleted on disk");
     }
     if (!result.chosen.empty()) {
         named.push_back(entryList(result.chosen) + " as you chose");
