@@ -345,10 +345,9 @@ std::string mergeSummary(const MergeResult& result, std::size_t room) {
         for (std::size_t k = 0; k < parts.size(); ++k) head += (k == 0 ? ": " : ", ") + parts[k];
         return head;
     };
-    std::string said = joined("merged the changes on disk", named);
-    if (said.size() <= room) return said;
-    said = joined("merged the changes on disk", counted);
-    if (said.size() <= room) return said;
+    for (const std::string& said : {joined("merged the changes on disk", named), joined("merged", named),
+                                    joined("merged the changes on disk", counted)})
+        if (said.size() <= room) return said;
     return joined("merged", counted);
 }
 

@@ -74,8 +74,8 @@ enum class MergeChoice { Mine, Disk };
 MergeResult settleConflicts(MergeResult result, const std::vector<MergeChoice>& choices);
 
 // What a merge took from disk, for the message after the save: "merged the
-// changes on disk: entry 1 from disk, your entry 3 deleted on disk"; counts
-// instead of numbers where that would be longer than `room`.
+// changes on disk: entry 1 from disk, your entry 3 deleted on disk"; where
+// that is longer than `room`, "merged: entry 1 ...", then counts instead.
 std::string mergeSummary(const MergeResult& result, std::size_t room);
 
 // A conflict as the screen shows it: what happened on each side, then the

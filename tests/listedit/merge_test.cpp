@@ -190,6 +190,7 @@ TEST(Merge, ASummaryTooLongForItsRoomCountsInsteadOfNaming) {
     } cases[] = {
         {200, "merged the changes on disk: entries 1, 3, 5, 7 and 9 from disk, your entries 2, 4 and 6 deleted on disk, "
               "entry 8 as you chose"},
+        {110, "merged: entries 1, 3, 5, 7 and 9 from disk, your entries 2, 4 and 6 deleted on disk, entry 8 as you chose"},
         {80, "merged the changes on disk: 5 from disk, 3 deleted on disk, 1 as you chose"},
         {61, "merged: 5 from disk, 3 deleted on disk, 1 as you chose"},
     };
