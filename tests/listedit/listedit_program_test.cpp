@@ -15,6 +15,7 @@
 #include "files/file_calls.h"
 #include "files/text_file.h"
 
+#include "support/plain_run.h"
 #include "support/checklist_text.h"
 #include "support/faked_clock.h"
 #include "support/pty_program.h"
@@ -27,18 +28,12 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-struct Output {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Output = PlainRun;
 
 // Runs listedit with no terminal, in the current directory, after the
 // launcher's shell words where there are any.
 Output runPlain(const std::string& arguments, const std::string& launcher = "") {
-    const std::string command = launcher + " '" + listeditBinary() + "' " + arguments + " </dev/null >../out.txt 2>../err.txt";
-    const int status = std::system(command.c_str());
-    return Output{WEXITSTATUS(status), readFile("../out.txt"), readFile("../err.txt")};
+    return runWithoutTerminal(launcher + " '" + listeditBinary() + "' " + arguments, "..");
 }
 
 TEST(ListeditProgram, PlainModesAndBadArguments) {
