@@ -48,43 +48,27 @@ void takeFile(Editor& editor, Checklist entries, std::vector<Problem> problems, 
     editor.undo.clear();
 }
 
-std::string entryList(const std::vector<std::size_t>& indexes) {
-    std::string text;
-    for (std::size_t k = 0; k < indexes.size(); ++k)
-        text += (k == 0 ? "" : k + 1 == indexes.size() ? " and " : ", ") + std::to_string(indexes[k] + 1);
-    return (indexes.size() == 1 ? "entry " : "entries ") + text;
-}
-
 struct Settled {
-    std::optional<ChecklistEntry> kept;
+    MergeChoice choice = MergeChoice::Mine;
     bool overwrite = false;  // the user's whole checklist over the file on disk
 };
 
-// Shows an entry changed both here and on disk, and asks which to keep;
-// none when the user would rather not save now.
+// Shows an entry changed or deleted here and on disk, and asks which to
+// keep; none when the user would rather not save now.
 std::optional<Settled> settle(Editor& editor, const MergeConflict& conflict) {
     for (;;) {
         drawList(editor);
         int row = firstProblemRow - 1;
-        drawRow(editor.console, row++, "Entry " + std::to_string(conflict.index + 1) + " was changed here and on disk:", 6, 0);
-        for (const std::string& field : differingFields(conflict.keepingMine, conflict.keepingDisk)) {
-            const auto valueOf = [&](const ChecklistEntry& e) -> std::string {
-                if (field == "last run") return withoutPadding(e.lastRun);
-                if (field == "interval") return columnsOf(e, 1, editor.today).interval;
-                if (field == "command") return withoutPadding(e.command);
-                const std::size_t line = field.starts_with("first") ? 0 : field.starts_with("second") ? 1 : 2;
-                return withoutPadding(e.screenLines[line]);
-            };
+        for (const std::string& line : conflictRows(conflict, editor.today)) {
             if (row > firstProblemRow + problemRows - 1) break;
-            drawRow(editor.console, row++, "  " + field + " here: " + valueOf(conflict.keepingMine));
-            if (row > firstProblemRow + problemRows - 1) break;
-            drawRow(editor.console, row++, "  " + field + " on disk: " + valueOf(conflict.keepingDisk));
+            drawRow(editor.console, row, line, row == firstProblemRow - 1 ? 6 : 7, 0);
+            ++row;
         }
-        drawMessage(editor.console, "Keep which? h yours from here, d the one on disk, o all yours, Esc not now");
+        drawMessage(editor.console, conflictQuestion(conflict));
         const EditKey key = decodeEditKey(editor.console.takeKey());
-        if (isAnswer(key, 'h')) return Settled{conflict.keepingMine};
-        if (isAnswer(key, 'd')) return Settled{conflict.keepingDisk};
-        if (isAnswer(key, 'o')) return Settled{std::nullopt, true};
+        if (isAnswer(key, 'h')) return Settled{MergeChoice::Mine};
+        if (isAnswer(key, 'd')) return Settled{MergeChoice::Disk};
+        if (isAnswer(key, 'o')) return Settled{MergeChoice::Mine, true};
         if (key.kind == EditKeyKind::Escape || key.kind == EditKeyKind::Interrupt) return std::nullopt;
     }
 }
@@ -112,6 +96,7 @@ Merged mergeWithDisk(Editor& editor, std::string& said) {
         return Merged::Overwrite;
     }
     MergeResult result = mergeChecklists(editor.base, editor.entries, editor.origins, disk.entries);
+    std::vector<MergeChoice> choices;
     for (const MergeConflict& conflict : result.conflicts) {
         const auto settled = settle(editor, conflict);
         if (!settled) return Merged::NotNow;
@@ -122,23 +107,17 @@ Merged mergeWithDisk(Editor& editor, std::string& said) {
             said = "written over the file as it was on disk";
             return Merged::Overwrite;
         }
-        result.merged[conflict.index] = *settled->kept;
+        choices.push_back(settled->choice);
     }
+    result = settleConflicts(std::move(result), choices);
     editor.remember();
     editor.entries = std::move(result.merged);
     editor.origins = std::move(result.origins);
     editor.base = disk.entries;
     editor.onDisk = std::move(bytes);
     if (editor.selected >= editor.entries.size()) editor.selected = editor.entries.empty() ? 0 : editor.entries.size() - 1;
-    std::vector<std::string> parts;
-    if (!result.fromDisk.empty()) parts.push_back(entryList(result.fromDisk) + " from disk");
-    if (!result.conflicts.empty()) {
-        std::vector<std::size_t> settled;
-        for (const MergeConflict& conflict : result.conflicts) settled.push_back(conflict.index);
-        parts.push_back(entryList(settled) + " as you chose");
-    }
-    said = "merged the changes on disk";
-    for (std::size_t k = 0; k < parts.size(); ++k) said += (k == 0 ? ": " : ", ") + parts[k];
+    // The save's message starts "Saved 10 entries; " and ends with a full stop.
+    said = mergeSummary(result, screenColumns - std::string("Saved 10 entries; .").size());
     return Merged::Yes;
 }
 
@@ -321,6 +300,9 @@ int edit(Editor& editor) {
         }
     }
     editor.runLog = runLogRecords(editor.calls, editor.here);
+    // A run that stopped is said at the first glance, unless the opening has something to ask.
+    if (const std::string stopped = lastRunStopped(editor.runLog); !stopped.empty() && editor.message.empty())
+        editor.message = "T" + stopped.substr(1);
     editList(editor);
     return 0;
 }

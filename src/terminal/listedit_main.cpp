@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -30,6 +31,18 @@ cadencer::DayNumber localToday() {
     std::tm local{};
     ::localtime_r(&now, &local);
     return cadencer::dayNumberOf(cadencer::dateText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900));
+}
+
+// Where the shell looks for a program: PATH's directories, or the shell's
+// own list where PATH is not set.
+cadencer::ProgramSearch shellSearch() {
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    cadencer::ProgramSearch search;
+    for (std::size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1))
+        search.path.push_back(rest.substr(0, colon));
+    search.path.push_back(rest);
+    return search;
 }
 
 std::string currentDirectory() {
@@ -64,6 +77,7 @@ int main(int argc, char** argv) {
                 return cadencer::isTerminal(STDIN_FILENO) && cadencer::isTerminal(STDOUT_FILENO) &&
                        cadencer::terminalCapabilities().addressesCursor;
             },
+        .outputIsScreen = [] { return cadencer::isTerminal(STDOUT_FILENO); },
         .runEditor =
             [] {
                 std::optional<cadencer::TerminalHost> host;
@@ -76,6 +90,7 @@ int main(int argc, char** argv) {
                 }
                 return cadencer::runEditor(*host, cadencer::systemFileCalls(), currentDirectory());
             },
+        .programs = shellSearch(),
         .characterSet = cadencer::localeEncoding().characterSet(),
     };
     return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);
