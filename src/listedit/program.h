@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/day_number.h"
+#include "text/standard_streams.h"
 #include "text/text_width.h"
 
 namespace cadencer {
@@ -42,6 +43,8 @@ struct ListeditPlatform {
     CharacterSet characterSet = CharacterSet::Utf8;
     // The last line of --help: where the keys are described on this system.
     const char* keysHelp = "See listedit(1) for the keys.";
+    // How its lines reach standard output and standard error.
+    StandardWriter write = writeThroughStdio;
 };
 
 // `arguments` without the program name; returns the exit status.

@@ -11,6 +11,7 @@
 
 #include "windows/directories.h"
 #include "windows/interpreter.h"
+#include "windows/standard_text.h"
 #include "windows/wide_text.h"
 
 namespace cadencer {
@@ -149,11 +150,31 @@ ConsoleHost::~ConsoleHost() {
     crashInput = crashOutput = INVALID_HANDLE_VALUE;
     SetEvent(givenBackEvent);
     SetConsoleCtrlHandler(onControl, FALSE);
-    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    for (const std::string& line : linesAfterEnd_) {
-        const std::string text = line + "\r\n";
-        DWORD written = 0;
-        WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (linesAfterEnd_.empty()) return;
+    for (const std::string& line : linesAfterEnd_) writeStandardText(StandardStream::Error, line + "\n");
+    if (isConsole(STD_ERROR_HANDLE) && consoleIsOwn()) waitForKeyUnderTheWords();
+}
+
+// A console that only this process uses was made for it (a shortcut,
+// Explorer, Run) and closes when it ends, taking the words with it.
+bool ConsoleHost::consoleIsOwn() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Keys typed before the words were there do not close the window, nor does
+// Shift, Ctrl, Alt or a lock key alone.
+void ConsoleHost::waitForKeyUnderTheWords() {
+    FlushConsoleInputBuffer(input_);
+    writeStandardText(StandardStream::Error, std::string(closePrompt) + "\n");
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (WaitForSingleObject(input_, INFINITE) != WAIT_OBJECT_0) return;
+        if (!ReadConsoleInputW(input_, &record, 1, &got)) return;
+        if (got != 1 || record.EventType != KEY_EVENT) continue;
+        const std::optional<KeyEvent> event = translator_.translate(record.Event.KeyEvent);
+        if (event && !event->released && !isShiftOrLockKey(event->key)) return;
     }
 }
 

@@ -23,6 +23,9 @@ namespace cadencer {
 // Whether a standard handle (STD_INPUT_HANDLE, STD_OUTPUT_HANDLE) is the console.
 bool isConsole(DWORD standardHandle);
 
+// Said under the lines after the end where the console closes with the program.
+inline constexpr const char* closePrompt = "Press any key to close this window";
+
 class ConsoleHost final : public Host {
 public:
     // Standard input and output must be the console.
@@ -39,7 +42,9 @@ public:
     bool changeDirectory(const std::string& path) override;
     bool selectDrive(char letter) override;
     InterpreterRun startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
-    // Written to standard error once the console is given back.
+    // Written to standard error once the console is given back, as wide
+    // characters to a console; where the console closes with the program,
+    // a key is waited for under them.
     void reportAfterEnd(const std::string& line) override { linesAfterEnd_.push_back(line); }
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
@@ -58,6 +63,8 @@ private:
     void clearOutsideScreen();
     void saveUserText();
     void restoreUserText();
+    static bool consoleIsOwn();
+    void waitForKeyUnderTheWords();
 
     HANDLE input_;
     HANDLE output_;

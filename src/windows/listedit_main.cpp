@@ -10,8 +10,10 @@
 #include "listedit/editor.h"
 #include "listedit/program.h"
 #include "text/date_text.h"
+#include "windows/arguments.h"
 #include "windows/console_host.h"
 #include "windows/directories.h"
+#include "windows/standard_text.h"
 #include "windows/wide_text.h"
 
 #ifndef CADENCER_VERSION
@@ -29,7 +31,7 @@ cadencer::DayNumber localToday() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     const cadencer::ListeditPlatform platform{
         .version = CADENCER_VERSION,
         .screenName = "console",
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
                                            cadencer::narrowOf(cadencer::currentWindowsDirectory()));
             },
         .keysHelp = "See README.txt beside listedit.exe for the keys.",
+        .write = cadencer::writeStandardText,
     };
-    return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);
+    return cadencer::runListedit(cadencer::programArguments(argc, argv), platform);
 }
