@@ -95,16 +95,17 @@ bool carryOutCommandCd(std::string_view rest, LineCarrier& carrier) {
 // The launcher's "cd" and a directory: a change of directory only. The
 // directory is taken as it stands first, so that one whose name ends in a
 // blank is found too.
-void carryOutDirectoryChange(std::string_view rest, LineCarrier& carrier) {
+bool carryOutDirectoryChange(std::string_view rest, LineCarrier& carrier) {
     const std::string exact(rest.starts_with(' ') ? rest.substr(1) : rest);
     const std::string path(trimmed(exact));
     if (path.empty() || isDriveAlone(path)) {
         carrier.printDirectory();
-        return;
+        return true;
     }
-    if (carrier.changeDirectory(exact)) return;
-    if (path != exact && carrier.changeDirectory(path)) return;
+    if (carrier.changeDirectory(exact)) return true;
+    if (path != exact && carrier.changeDirectory(path)) return true;
     carrier.say("Invalid directory");
+    return false;
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ std::string directoryRecordOf(const std::string& directory) {
 
 int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& host, FileCalls& files,
                         Screen& screen, TypeAhead& typeAhead, std::optional<RunError>* notWritten,
-                        std::optional<InterpreterRun>* started) {
+                        std::optional<InterpreterRun>* started, bool* refused) {
     LineCarrier carrier(host, files, screen, notWritten);
     const std::string_view line = commandLine;
     const std::string_view argument = trimmed(line.substr(std::min<std::size_t>(2, line.size())));
@@ -130,7 +131,8 @@ int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& hos
         return 0;
     }
     if (kind == LineKind::DirectoryChange && startsWithCd(line)) {
-        carryOutDirectoryChange(line.substr(2), carrier);
+        const bool entered = carryOutDirectoryChange(line.substr(2), carrier);
+        if (refused != nullptr) *refused = !entered;
         return 0;
     }
     if (kind == LineKind::DirectoryRecord && startsWithCd(line) && argument.starts_with('>')) {

@@ -35,10 +35,11 @@ constexpr std::size_t longestInterpretedLine = 124;
 // command that follows. A "cd >" line that cannot write its file says so on
 // the screen, as an interpreter would, and leaves the failure in `notWritten`.
 // When the line started the interpreter, `started` (where given) learns how
-// its command ended.
+// its command ended. A change of directory (LineKind::DirectoryChange) to
+// one that cannot be entered says "Invalid directory" and sets `refused`.
 int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& host, FileCalls& files,
                         Screen& screen, TypeAhead& typeAhead, std::optional<RunError>* notWritten = nullptr,
-                        std::optional<InterpreterRun>* started = nullptr);
+                        std::optional<InterpreterRun>* started = nullptr, bool* refused = nullptr);
 
 // The line "cd > name" writes: the directory as one field that reads back
 // whole, then CR LF.

@@ -293,7 +293,7 @@ void Console::disarmEscTrap() {
     trap_.disarm();
 }
 
-void Console::runCommand(const std::string& commandLine, LineKind kind) {
+bool Console::runCommand(const std::string& commandLine, LineKind kind) {
     pollEvents();
     screen_.setCursorVisible(true);
     present();
@@ -308,8 +308,9 @@ void Console::runCommand(const std::string& commandLine, LineKind kind) {
     const WallClock started = host_.wallClock();
     const Instant startedOn = host_.monotonicNow();
     std::optional<InterpreterRun> interpreted;
+    bool refused = false;
     const int error = carryOutCommandLine(commandLine, kind, host_, files_, screen_, typeAhead_, &lineNotWritten_,
-                                          &interpreted);
+                                          &interpreted, &refused);
     if (before && interpreted && interpreted->error == 0) {
         commandReport_ = CommandReport{commandLine, started, host_.monotonicNow() - startedOn, interpreted->end,
                                        commandOutputRows(*before, screen_, before->cursorRow(), reportedOutputRows,
@@ -319,6 +320,7 @@ void Console::runCommand(const std::string& commandLine, LineKind kind) {
     screen_.setCursorVisible(false);
     present();
     if (error != 0) throw RunError(error);
+    return !refused;
 }
 
 }  // namespace cadencer

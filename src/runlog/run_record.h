@@ -2,8 +2,9 @@
 // of a cycle ended early, as plain text that less, grep and tail read well.
 // Each record is a header line in a fixed form, for example
 //   2026-12-21 07:30:02  entry 2  exit 1  12.4 s  Weekly: backup
-// then, for a job, the command line after "  $ " and the last rows of its
-// output after "  | ", and an empty line that ends it. A record without
+// then, for a job, the command line after "  $ ", a directory it could not
+// be run from after "  ! ", the last rows of its output after "  | ", and
+// an empty line that ends it. A record without
 // its empty line was cut short (the program was killed while writing it)
 // and is skipped by every reader.
 #pragma once
@@ -28,6 +29,9 @@ struct JobRecord {
     CommandEnd end;
     double seconds = 0;  // how long the command took
     std::vector<std::string> outputRows;
+    // The command's directory where it could not be entered ("Invalid
+    // directory"): the command ran where the run stood.
+    std::string missingDirectory;
 };
 
 // How a job ended, as its header says it: "exit 1", "signal 9",
@@ -49,7 +53,8 @@ struct LogRecord {
 };
 
 // The complete records of a log's bytes, oldest first; a record cut short,
-// and anything that is no record, is skipped.
+// and anything that is no record, is skipped. Its lines may end in LF or
+// CR LF (a log written on Windows); the records' texts end theirs in LF.
 std::vector<LogRecord> readRecords(std::string_view bytes);
 
 // A job's result in a word or two: "ok", "exit 1", "signal 9", "cut short".
