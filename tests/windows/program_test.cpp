@@ -257,6 +257,37 @@ TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
     EXPECT_NE(records[0].text.find("\n  | job done\n"), std::string::npos) << records[0].text;
 }
 
+// A command's directory written with %VAR%, as cmd.exe expands it, and one
+// that is not there: the job runs where the run stands and its record says
+// so. The log's lines end in CR LF, as the checklist's.
+TEST(WindowsRun, AJobsDirectoryHasItsVariablesExpandedAndOneNotThereIsLogged) {
+    // On drive C:, as the directories are: a directory of another drive
+    // changes that drive's, not the current one.
+    DriveFolder folder('c', "home-variables");
+    const std::string home = folder.path().string();
+    DriveFolder jobs('c', "jobs-variables");
+    writeFile((jobs.path() / "where.cmd").string(), "@cd > where.txt\r\n");
+    const std::string expanded = "%CADENCER_JOBS%\\where.cmd";
+    const std::string missing = "C:\\not-there\\where.cmd";
+    writeFile(home + "/cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: through a variable", expanded) +
+                                          entryLines("01-01-1994", " 1 ", "Daily: from nowhere", missing));
+    PtyProgram::Options options = windowsRun(home);
+    options.environment.push_back("CADENCER_JOBS=" + jobs.windowsName());
+    PtyProgram program(options);
+    EXPECT_EQ(endOfRun(program, 90s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile((jobs.path() / "where.txt").string()), jobs.windowsName() + "\r\n");
+    // The second job has no directory to go to: it runs where the first left the run.
+    EXPECT_FALSE(fileExists(home + "/where.txt"));
+    const std::string log = readFile(home + "/cadencer.log");
+    for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1))
+        ASSERT_EQ(log[at - 1], '\r') << "line feed " << at << " of\n" << log;
+    const std::vector<LogRecord> records = readRecords(log);
+    ASSERT_EQ(records.size(), 2u) << log;
+    EXPECT_EQ(records[0].text.find("  ! "), std::string::npos) << records[0].text;
+    EXPECT_NE(records[1].text.find("\n  ! Invalid directory C:\\not-there: it cannot be entered"), std::string::npos)
+        << records[1].text;
+}
+
 TEST(WindowsRun, ACommandOnDriveAWaitsForTheDiskAndRunsFromThere) {
     TempDirectory home;
     DriveFolder floppy('a', "backup");
