@@ -230,15 +230,19 @@ void ConsoleHost::takeRequests() {
 }
 
 // Takes the records that arrived since the last look out of the input
-// buffer, so that its handle is signalled again only by new ones; true when
-// there were any. They go back in when the keyboard passes on.
-bool ConsoleHost::lookAtInput() {
+// buffer, so that its handle is signalled again only by new ones, and looks
+// at those that have arrived by now (`waiting`: a wait runs, which the next
+// press of a burst ends); true when there were any. They go back in when the
+// keyboard passes on.
+bool ConsoleHost::lookAtInput(bool waiting) {
     DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(input_, &count) || count == 0) return false;
-    std::vector<INPUT_RECORD> records(count);
-    DWORD got = 0;
-    if (!ReadConsoleInputW(input_, records.data(), count, &got)) return false;
-    for (DWORD i = 0; i < got; ++i) {
+    if (GetNumberOfConsoleInputEvents(input_, &count) && count > 0) {
+        std::vector<INPUT_RECORD> read(count);
+        DWORD got = 0;
+        if (ReadConsoleInputW(input_, read.data(), count, &got)) arrivals_.add(read.data(), got);
+    }
+    const std::vector<INPUT_RECORD> records = arrivals_.take(waiting);
+    for (std::size_t i = 0; i < records.size(); ++i) {
         SeenRecord seen;
         if (records[i].EventType == KEY_EVENT) {
             if (auto event = translator_.translate(records[i].Event.KeyEvent)) {
@@ -250,7 +254,7 @@ bool ConsoleHost::lookAtInput() {
         seen_.push_back(std::move(seen));
         taken_.push_back(records[i]);
     }
-    return got > 0;
+    return !records.empty();
 }
 
 std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
@@ -261,7 +265,7 @@ std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
             events_.pop_front();
             return event;
         }
-        if (lookAtInput()) continue;
+        if (lookAtInput(monotonicNow() < deadline)) continue;
         const Instant now = monotonicNow();
         if (now >= deadline) return std::nullopt;
         DWORD timeout = INFINITE;
@@ -417,6 +421,7 @@ void ConsoleHost::takeRestOfInput(std::vector<INPUT_RECORD>& records) {
 void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
     std::vector<INPUT_RECORD> records = std::move(taken_);
     taken_.clear();
+    for (const INPUT_RECORD& record : arrivals_.takeAll()) records.push_back(record);
     takeRestOfInput(records);
     const std::vector<INPUT_RECORD> kept = recordsToKeep(records, seen_, typeAhead);
     seen_.clear();

@@ -15,6 +15,7 @@
 
 #include "console/host.h"
 #include "windows/cell_attributes.h"
+#include "windows/key_arrivals.h"
 #include "windows/key_translation.h"
 #include "windows/type_ahead_records.h"
 
@@ -53,7 +54,7 @@ public:
 
 private:
     void takeRequests();
-    bool lookAtInput();
+    bool lookAtInput(bool waiting);
     void takeRestOfInput(std::vector<INPUT_RECORD>& records);
     void leaveOnlyTypeAhead(const TypeAhead& typeAhead);
     void takeBackScreen(Screen& screen);
@@ -85,6 +86,8 @@ private:
     // command starts and at the end, so that the next program reads them.
     std::vector<INPUT_RECORD> taken_;
     std::vector<SeenRecord> seen_;
+    // Read from the input buffer but not looked at yet: the later presses of a burst.
+    KeyArrivals arrivals_;
 
     // Where the model's row 1, column 1 stands in the screen buffer.
     COORD origin_{0, 0};

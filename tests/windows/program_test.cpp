@@ -610,6 +610,25 @@ TEST_P(KeysAtRandomMoments, EachKeyTakesEffectAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(WindowsRun, KeysAtRandomMoments, ::testing::Values("pty", "tmux"));
 
+// Five keys typed at once reach Wine's console in one read; each is a press
+// of its own, so the countdown takes five steps at once, not one. A step
+// that waited out its second would take a second; these take well under one
+// between them.
+TEST(WindowsRun, EachKeyOfABurstIsAPressOfItsOwn) {
+    TempDirectory home;
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: a burst of keys", "echo ran"));
+    BareTerminal terminal(home.path());
+    ASSERT_TRUE(timeUntil(terminal, [&] { return countdownDigits(terminal.row(21)) == 1; }, 60s, Clock::now()))
+        << terminal.screenText();
+    const Clock::time_point sent = Clock::now();
+    terminal.type("xxxxx");
+    const auto took = timeUntil(terminal, [&] { return countdownDigits(terminal.row(21)) >= 6; }, 10s, sent);
+    ASSERT_TRUE(took.has_value()) << terminal.screenText();
+    EXPECT_LT(took->count(), 900) << terminal.screenText();
+    EXPECT_TRUE(terminal.waitFor([&] { return terminal.row(21).find(" 9 8 7 6 5 4") != std::string::npos; }, 1s))
+        << terminal.screenText();
+}
+
 // A console that keeps its size of 120 by 30: what lies outside the 80x25
 // screen is blank whenever a screen is drawn after a command, and at the end.
 TEST(WindowsRun, ALargerConsoleShowsOnlyTheScreen) {
