@@ -402,9 +402,8 @@ fs::path unpackedZip(const fs::path& into) {
     const std::string command = "cd '" + build.string() + "' && cpack -G ZIP -B '" + (into / "packed").string() +
                                 "' >/dev/null && cd '" + into.string() + "' && cmake -E tar xf packed/cadencer-*.zip";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot pack and unpack the zip");
-    for (const auto& entry : fs::directory_iterator(into))
-        if (entry.path().filename().string().starts_with("cadencer-")) return entry.path();
-    throw std::runtime_error("the zip holds no folder");
+    if (!fs::is_directory(into / "Cadencer")) throw std::runtime_error("the zip holds no folder Cadencer");
+    return into / "Cadencer";
 }
 
 // Started in the unpacked folder as it stands, cadencer.exe runs both jobs
