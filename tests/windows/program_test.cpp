@@ -696,10 +696,16 @@ TEST(WindowsRun, FailureScreens) {
         PtyProgram program(windowsRun(home.path()));
         ASSERT_TRUE(program.waitForText(c.shown, 60s)) << program.terminal().screenText();
         EXPECT_EQ(endOfRun(program, 30s), 0) << program.terminal().screenText();
+        // Where there is a checklist, the log beside it keeps the stopped run.
         if (!c.checklist.empty()) {
             EXPECT_EQ(readFile("cadencer.cfg"), c.checklist);
+            EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
+            const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_TRUE(records[0].stopsRun);
+        } else {
+            EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
         }
-        EXPECT_EQ(directoryEntries(".").size(), c.checklist.empty() ? 0u : 1u);
     }
 }
 
@@ -716,9 +722,13 @@ TEST(WindowsRun, TheConsolesTextComesBackAfterTheRun) {
     ASSERT_TRUE(run.waitForText("Unable to locate the configuration file", 60s)) << run.terminal().screenText();
     EXPECT_EQ(run.waitForExit(30s), 0) << run.terminal().screenText();
     EXPECT_TRUE(rowHolds(run.terminal(), 1, "text from before the run")) << run.terminal().screenText();
-    EXPECT_TRUE(rowHolds(run.terminal(), 2, "cadencer: Unable to locate the configuration file: cadencer.cfg."))
+    // The screen's words from row 2 on, one a line, then nothing.
+    EXPECT_TRUE(rowHolds(run.terminal(), 2, "cadencer: Cadencer Initialization Failure")) << run.terminal().screenText();
+    EXPECT_TRUE(rowHolds(run.terminal(), 3, "cadencer: Unable to locate the configuration file: cadencer.cfg."))
         << run.terminal().screenText();
-    for (int row = 3; row <= 25; ++row) EXPECT_EQ(run.terminal().rowText(row).find_first_not_of(' '), std::string::npos) << row;
+    int row = 4;
+    while (row <= 25 && run.terminal().rowText(row).starts_with("cadencer: ")) ++row;
+    for (; row <= 25; ++row) EXPECT_EQ(run.terminal().rowText(row).find_first_not_of(' '), std::string::npos) << row;
 }
 
 // A job that fails is named on standard error once the console is given
