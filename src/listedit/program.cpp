@@ -15,7 +15,7 @@ namespace cadencer {
 namespace {
 
 int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber today, CharacterSet set,
-              const StandardWriter& write) {
+              const ProgramSearch& programs, const StandardWriter& write) {
     std::optional<std::string> bytes;
     std::vector<LogRecord> runLog;
     RunCheck check;
@@ -24,7 +24,7 @@ int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber 
         if (mode != ListeditMode::List) {
             QuietHost host(set);
             Console console(host, calls);
-            check = checkAsCadencerRuns(console, calls, here, today);
+            check = checkRunHere(console, calls, here, today, programs);
         }
         try {
             bytes = readChecklistBytes(calls, here);
@@ -102,9 +102,11 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
     }
     if (arguments.mode == ListeditMode::Log)
         return logMode(platform.files, arguments.logEntry, platform.today(), write);
-    if (arguments.mode != ListeditMode::Edit)
-        return plainMode(platform.files, arguments.mode, arguments.format, platform.today(), platform.characterSet,
-                         write);
+    if (arguments.mode != ListeditMode::Edit) {
+        const bool narrow = arguments.format == ListFormat::Table && !arguments.wide && platform.outputIsScreen();
+        return plainMode(platform.files, arguments.mode, narrow ? ListFormat::Narrow : arguments.format,
+                         platform.today(), platform.characterSet, platform.programs, write);
+    }
     if (!platform.hasScreen()) {
         write(StandardStream::Error,
               std::string("listedit: the editor needs a ") + platform.screenName + "; --list and --check do not\n");

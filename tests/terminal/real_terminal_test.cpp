@@ -482,6 +482,11 @@ struct EndWordsCase {
 
 void PrintTo(const EndWordsCase& c, std::ostream* out) { *out << c.name; }
 
+// Whether a row of the terminal reads exactly `text`.
+std::function<bool(const std::vector<std::string>&)> showsRow(const std::string& text) {
+    return [text](const std::vector<std::string>& shown) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+}
+
 class EndWords : public ::testing::TestWithParam<EndWordsCase> {};
 
 // Whatever ends a run, its last words are readable once the shell has the
@@ -496,25 +501,11 @@ TEST_P(EndWords, StayReadableAfterTheEnd) {
     RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
                           "printf 'before the run\\n'; " + programCommand(c.variables), 30);
     if (*c.keys != '\0') {
-        ASSERT_TRUE(terminal.waitUntil(
-            [](const auto& shown) {
-                for (const std::string& row : shown)
-                    if (row == "First") return true;
-                return false;
-            },
-            20s))
-            << terminal.text();
+        ASSERT_TRUE(terminal.waitUntil(showsRow("First"), 20s)) << terminal.text();
         terminal.type(c.keys);
         // Break waits for a key of its own.
         if (std::string(c.keys) == "\x03") {
-            ASSERT_TRUE(terminal.waitUntil(
-                [](const auto& shown) {
-                    for (const std::string& row : shown)
-                        if (row == "Hit any key to return to system") return true;
-                    return false;
-                },
-                20s))
-                << terminal.text();
+            ASSERT_TRUE(terminal.waitUntil(showsRow("Hit any key to return to system"), 20s)) << terminal.text();
             // Keys typed in the moment after the message are thrown away.
             for (int tries = 0; tries < 60 && !fileExists("ended.txt"); ++tries) {
                 terminal.type("x");

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "runlog/run_record.h"
+#include "support/plain_run.h"
 #include "support/checklist_text.h"
 #include "support/faked_clock.h"
 #include "support/ordinary_user.h"
@@ -28,18 +29,12 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-struct Output {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Output = PlainRun;
 
 // Runs the program with no terminal: standard input from /dev/null, output to files.
 Output runPlain(const std::string& arguments) {
     TempDirectory directory;
-    const std::string command = "'" + cadencerBinary() + "' " + arguments + " </dev/null >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return Output{WEXITSTATUS(status), readFile("out.txt"), readFile("err.txt")};
+    return runWithoutTerminal("'" + cadencerBinary() + "' " + arguments, ".");
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndExitZero) {

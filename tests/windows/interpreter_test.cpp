@@ -50,7 +50,7 @@ struct Lines {
     Screen screen;
     TypeAhead typeAhead{"x"};
     int line(const std::string& text, LineKind kind = LineKind::Command) {
-        return carryOutCommandLine(text, kind, host, systemFileCalls(), screen, typeAhead);
+        return carryOutCommandLine(text, kind, LineContext{host, systemFileCalls(), screen, typeAhead}).error;
     }
 };
 
