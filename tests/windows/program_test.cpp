@@ -167,7 +167,7 @@ TEST(WindowsConsoleText, PlainLinesShowEveryCharacterOnTheConsoleAndAreUtf8InAFi
         std::string shown;
     } cases[] = {
         {"--list", title},
-        {"/?", "usage: listedit"},
+        {"/?", "See README.txt beside listedit.exe for the keys."},
         {"--log", "cadencer.log: there is none here"},
     };
     for (const auto& c : cases) {
