@@ -33,6 +33,7 @@ packages=(
 )
 windows=(
   g++-mingw-w64-x86-64-posix wine64                           # cadencer.exe and its tests under Wine
+  python3-pefile                                              # the version resource read back from the .exe
 )
 case ${1:-} in
 --build-only) wanted=("${build[@]}") ;;

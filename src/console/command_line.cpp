@@ -95,16 +95,17 @@ bool carryOutCommandCd(std::string_view rest, LineCarrier& carrier) {
 // The launcher's "cd" and a directory: a change of directory only. The
 // directory is taken as it stands first, so that one whose name ends in a
 // blank is found too.
-void carryOutDirectoryChange(std::string_view rest, LineCarrier& carrier) {
+bool carryOutDirectoryChange(std::string_view rest, LineCarrier& carrier) {
     const std::string exact(rest.starts_with(' ') ? rest.substr(1) : rest);
     const std::string path(trimmed(exact));
     if (path.empty() || isDriveAlone(path)) {
         carrier.printDirectory();
-        return;
+        return true;
     }
-    if (carrier.changeDirectory(exact)) return;
-    if (path != exact && carrier.changeDirectory(path)) return;
+    if (carrier.changeDirectory(exact)) return true;
+    if (path != exact && carrier.changeDirectory(path)) return true;
     carrier.say("Invalid directory");
+    return false;
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ LineOutcome carryOutCommandLine(const std::string& commandLine, LineKind kind, c
         return outcome;
     }
     if (kind == LineKind::DirectoryChange && startsWithCd(line)) {
-        carryOutDirectoryChange(line.substr(2), carrier);
+        outcome.directoryRefused = !carryOutDirectoryChange(line.substr(2), carrier);
         return outcome;
     }
     if (kind == LineKind::DirectoryRecord && startsWithCd(line) && argument.starts_with('>')) {

@@ -48,6 +48,9 @@ struct LineOutcome {
     std::optional<InterpreterRun> started;
     // Why a "cd >" line's file was not written, when it was not.
     std::optional<RunError> notWritten;
+    // A change of directory (LineKind::DirectoryChange) to one that cannot
+    // be entered: it said "Invalid directory".
+    bool directoryRefused = false;
 };
 
 // Carries out one command line. Only a line that starts the interpreter

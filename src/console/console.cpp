@@ -293,7 +293,7 @@ void Console::disarmEscTrap() {
     trap_.disarm();
 }
 
-void Console::runCommand(const std::string& commandLine, LineKind kind) {
+bool Console::runCommand(const std::string& commandLine, LineKind kind) {
     pollEvents();
     screen_.setCursorVisible(true);
     present();
@@ -318,6 +318,7 @@ void Console::runCommand(const std::string& commandLine, LineKind kind) {
     screen_.setCursorVisible(false);
     present();
     if (outcome.error != 0) throw RunError::stated(outcome.error, outcome.failure);
+    return !outcome.directoryRefused;
 }
 
 }  // namespace cadencer

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cadencer {
 
@@ -86,6 +87,10 @@ public:
     // The system's own words for why the last call that failed did
     // ("Permission denied"), for a message; empty where it has none.
     virtual std::string lastFailureText() { return {}; }
+
+    // How the lines of a text the program writes for people (cadencer.log)
+    // end on this system: a line feed, or CR LF on Windows.
+    virtual std::string_view lineEnd() const { return "\n"; }
 };
 
 // The platform's own file calls.

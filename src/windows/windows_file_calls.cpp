@@ -277,6 +277,7 @@ public:
     }
 
     std::string lastFailureText() override { return lastError == 0 ? std::string() : textOfWindowsError(lastError); }
+    std::string_view lineEnd() const override { return "\r\n"; }
 
 private:
     struct OpenDirectory {

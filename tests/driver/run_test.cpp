@@ -87,6 +87,19 @@ TEST_F(Run, ARunWithNothingDueRewritesTheFileAndNeverArmsTheTrap) {
                                                job("", 7, "Never run", "echo never")}));
 }
 
+// Notepad saves "UTF-8 with BOM": the mark is no part of the first date, so
+// the entry is not due, and the rewrite writes no mark.
+TEST_F(Run, AByteOrderMarkAtTheStartIsNoPartOfTheFirstDateAndIsNotWrittenBack) {
+    const std::string entries = fileOf({job("03-14-1994", 7, "Caf\xC3\xA9: not due yet", "echo first"),
+                                        job("03-01-1994", 7, "Due", "echo second")});
+    writeFile("cadencer.cfg", "\xEF\xBB\xBF" + entries);
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{job("", 7, "", "echo second").command});
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({job("03-14-1994", 7, "Caf\xC3\xA9: not due yet", "echo first"),
+                                               job("03-15-1994", 7, "Due", "echo second")}));
+}
+
 TEST_F(Run, TheChecklistIsWrittenInTheHomeDirectoryAfterACommandMovedAway) {
     std::filesystem::create_directory("jobs");
     writeFile("cadencer.cfg", fileOf({job("03-01-1994", 7, "Elsewhere", "jobs\\run")}));

@@ -75,6 +75,19 @@ TEST(ListeditProgram, PlainModesAndBadArguments) {
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
 }
 
+// A checklist Notepad saved as "UTF-8 with BOM" reads as the same file without the mark.
+TEST(ListeditProgram, AByteOrderMarkAtTheStartIsNoPartOfTheFirstDate) {
+    TempDirectory directory;
+    const std::string entry = entryLines("03-08-1994", " 7 ", "Weekly: caf\xC3\xA9", "df -h");
+    writeFile("cadencer.cfg", "\xEF\xBB\xBF" + entry);
+    const Output check = runPlain("--check", fasterClockCommand("@1994-03-09 08:00:00"));
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "cadencer.cfg: Cadencer reads it: 1 entry\n") << check.err;
+    const Output list = runPlain("--list", fasterClockCommand("@1994-03-09 08:00:00"));
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("  1  03-08-1994         7  03-15-1994  Weekly: caf\xC3\xA9"), std::string::npos) << list.out;
+}
+
 // What a script reads of --list --json, through a JSON parser of its own:
 // numbers, flags, ISO dates, the last result's fields, and a Latin-1
 // command's bytes as they are.

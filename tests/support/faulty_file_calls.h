@@ -46,6 +46,9 @@ public:
     int replace(FileHandle directory, const std::string& from, const std::string& to) override;
     int remove(FileHandle directory, const std::string& name) override;
     std::string lastFailureText() override { return lastFailureText_; }
+    // The system's line end unless a test sets another.
+    std::string lineEnding{systemFileCalls().lineEnd()};
+    std::string_view lineEnd() const override { return lineEnding; }
 
 private:
     // The error number of the failure when this call is the one to fail, else 0.
