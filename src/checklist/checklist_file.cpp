@@ -27,36 +27,40 @@ std::string intervalOutOfRange(FieldReader reader, int entryNumber) {
 
 }  // namespace
 
-LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
-                          float& lineCount, float& entryCount) {
+LoadedChecklist loadChecklist(Console& console, FileCalls& calls, const Directory& directory) {
     const FileContent content = readWholeFile(calls, directory, checklistFileName);
     // Far more than ten entries hold: counting it would only take long.
-    if (!content.complete) return LoadOutcome::TooLong;
-    return loadChecklistText(console, content.bytes, checklist, lineCount, entryCount);
+    if (!content.complete) return LoadedChecklist{LoadOutcome::TooLong, {}, 0, 0};
+    return loadChecklistText(console, content.bytes);
 }
 
-LoadOutcome loadChecklistText(Console& console, std::string_view bytes, Checklist& checklist, float& lineCount,
-                              float& entryCount) {
+LoadedChecklist loadChecklistText(Console& console, std::string_view bytes) {
+    LoadedChecklist loaded;
     FieldReader counter(bytes);
     // An empty file's first read runs past its end.
     if (counter.atEnd()) throw RunError::ofFile(inputPastEnd, checklistFileName, "is empty");
-    lineCount = 0;
     do {
         counter.readText();
-        lineCount += 1;
+        loaded.lineCount += 1;
         console.pollEvents();
     } while (!counter.atEnd());
-    entryCount = lineCount / 6;
+    loaded.entryCount = loaded.lineCount / 6;
 
     // The count is a whole number, and one that a float holds exactly: adding
     // one would stop changing it only at 2^24 lines, far beyond a whole file.
-    if (static_cast<long>(lineCount) % 6 > 0) return LoadOutcome::NotSixLinesPerEntry;
-    if (entryCount > static_cast<float>(maxEntries)) return LoadOutcome::TooManyEntries;
+    if (static_cast<long>(loaded.lineCount) % 6 > 0) {
+        loaded.outcome = LoadOutcome::NotSixLinesPerEntry;
+        return loaded;
+    }
+    if (loaded.entryCount > static_cast<float>(maxEntries)) {
+        loaded.outcome = LoadOutcome::TooManyEntries;
+        return loaded;
+    }
 
-    checklist.assign(static_cast<std::size_t>(entryCount), ChecklistEntry{});
+    loaded.checklist.assign(static_cast<std::size_t>(loaded.entryCount), ChecklistEntry{});
     FieldReader reader(bytes);
     int number = 0;
-    for (ChecklistEntry& entry : checklist) {
+    for (ChecklistEntry& entry : loaded.checklist) {
         ++number;
         const FieldReader before = reader;
         try {
@@ -67,7 +71,7 @@ LoadOutcome loadChecklistText(Console& console, std::string_view bytes, Checklis
         }
         console.pollEvents();
     }
-    return LoadOutcome::Loaded;
+    return loaded;
 }
 
 std::string saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,

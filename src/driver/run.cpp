@@ -29,7 +29,11 @@ namespace {
 // checklist can be is said to be that at the end too.
 void loadOrFail(Console& console, FileCalls& calls, const Directory& start, RunState& state,
                 const std::string& startDirectory) {
-    switch (loadChecklist(console, calls, start, state.checklist, state.lineCount, state.entryCount)) {
+    LoadedChecklist loaded = loadChecklist(console, calls, start);
+    state.checklist = std::move(loaded.checklist);
+    state.lineCount = loaded.lineCount;
+    state.entryCount = loaded.entryCount;
+    switch (loaded.outcome) {
     case LoadOutcome::Loaded:
         return;
     case LoadOutcome::NotSixLinesPerEntry:

@@ -495,7 +495,11 @@ RunCheck checkAsCadencerRuns(Console& console, FileCalls& calls, const Directory
     };
     std::string bytes;
     try {
-        const LoadOutcome outcome = loadChecklist(console, calls, directory, check.entries, lineCount, entryCount);
+        LoadedChecklist loaded = loadChecklist(console, calls, directory);
+        check.entries = std::move(loaded.checklist);
+        lineCount = loaded.lineCount;
+        entryCount = loaded.entryCount;
+        const LoadOutcome outcome = loaded.outcome;
         bytes = bytesNow();
         if (outcome == LoadOutcome::NotSixLinesPerEntry) {
             stop(0, "Cadencer cannot read it: it counts " + countText(lineCount, "line", "lines") +

@@ -95,12 +95,10 @@ const std::string monthly = entryLines("03-01-1994", " 30 ", "Monthly", "du -s")
 Checklist cadencerEntries() {
     SimHost host;
     Console console(host, systemFileCalls());
-    Checklist checklist;
-    float lineCount = 0;
-    float entryCount = 0;
     const Directory here(systemFileCalls(), ".");
-    EXPECT_EQ(loadChecklist(console, systemFileCalls(), here, checklist, lineCount, entryCount), LoadOutcome::Loaded);
-    return checklist;
+    LoadedChecklist loaded = loadChecklist(console, systemFileCalls(), here);
+    EXPECT_EQ(loaded.outcome, LoadOutcome::Loaded);
+    return loaded.checklist;
 }
 
 ChecklistEntry entry(const std::string& lastRun, float interval, const std::string& firstLine, const std::string& command) {
