@@ -29,9 +29,11 @@ packages=(
   bc                                                          # the benchmarks' arithmetic
   tmux screen locales                                         # real terminals and an 8-bit locale in the tests
   dialog                                                      # the benchmarks' comparisons
+  python3                                                     # a JSON parser for listedit's --json in the tests
 )
 windows=(
   g++-mingw-w64-x86-64-posix wine64                           # cadencer.exe and its tests under Wine
+  python3-pefile                                              # the version resource read back from the .exe
 )
 case ${1:-} in
 --build-only) wanted=("${build[@]}") ;;

@@ -2,6 +2,8 @@
 // reports it when the interpreter has ended.
 #pragma once
 
+#include <string>
+
 namespace cadencer {
 
 struct CommandEnd {
@@ -9,6 +11,7 @@ struct CommandEnd {
         Exited,    // `number` is the interpreter's exit status
         Killed,    // by the signal `number`
         RunEnded,  // the run was ended while it ran: `cause` says how
+        Untold,    // it ended, but how could not be learnt
     };
     enum class Cause { Terminate, HangUp, TerminalLost };
     Way way = Way::Exited;
@@ -20,10 +23,11 @@ struct CommandEnd {
 };
 
 // What starting the interpreter came to: the error number of a failure to
-// start it, or 0 and how the command ended.
+// start it with the system's words for it, or 0 and how the command ended.
 struct InterpreterRun {
     int error = 0;
     CommandEnd end;
+    std::string failure;  // "No such file or directory"
 };
 
 }  // namespace cadencer

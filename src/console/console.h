@@ -71,7 +71,8 @@ public:
     // While the error handler runs the trap is not delivered.
     void suppressEscTrap() { trapSuppressed_ = true; }
 
-    void runCommand(const std::string& commandLine, LineKind kind = LineKind::Command);
+    // False when a change of directory found none to enter.
+    bool runCommand(const std::string& commandLine, LineKind kind = LineKind::Command);
     // The report on the last checklist command that started the interpreter,
     // taken out; none when no such command ran since the last one taken.
     std::optional<CommandReport> takeCommandReport() { return std::exchange(commandReport_, std::nullopt); }
@@ -80,11 +81,7 @@ public:
     // The current directory as the system writes it; empty when it cannot be told.
     std::string currentDirectory() { return host_.currentDirectory(); }
     // A line for standard error once the terminal has been given back.
-    void reportAfterEnd(const std::string& line) {
-        reportedAfterEnd_ = true;
-        host_.reportAfterEnd(line);
-    }
-    bool reportedAfterEnd() const { return reportedAfterEnd_; }
+    void reportAfterEnd(const std::string& line) { host_.reportAfterEnd(line); }
 
     void pollEvents();
 
@@ -135,7 +132,6 @@ private:
     void waitUntil(Instant deadline, EndOnKey endOnKey);
 
     Host& host_;
-    bool reportedAfterEnd_ = false;
     FileCalls& files_;
     TextEncoding encoding_;  // how printed bytes become characters
     Screen screen_;

@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::string_view commandMark = "  $ ";
 constexpr std::string_view outputMark = "  | ";
+constexpr std::string_view wordsMark = "  ! ";
+constexpr std::string_view runField = "run";
 constexpr std::string_view fieldGap = "  ";
 
 std::string dateTimeText(const WallClock& when) {
@@ -49,15 +51,19 @@ bool readHeader(std::string_view line, LogRecord& record) {
     if (!rest.starts_with(fieldGap)) return false;
     rest.remove_prefix(fieldGap.size());
     const std::string_view entry = takeField(rest);
-    if (!entry.starts_with("entry ") || entry.size() == 6 || entry.size() > 9) return false;
     int number = 0;
-    for (char digit : entry.substr(6)) {
-        if (!std::isdigit(static_cast<unsigned char>(digit))) return false;
-        number = number * 10 + (digit - '0');
+    if (entry != runField) {
+        if (!entry.starts_with("entry ") || entry.size() == 6 || entry.size() > 9) return false;
+        for (char digit : entry.substr(6)) {
+            if (!std::isdigit(static_cast<unsigned char>(digit))) return false;
+            number = number * 10 + (digit - '0');
+        }
     }
+    record.when = std::string(line.substr(0, 19));
     record.entryNumber = number;
     record.result = std::string(takeField(rest));
-    record.isJob = !record.result.starts_with("cycle ended");
+    record.stopsRun = record.result.starts_with("cycle ended") || record.result.starts_with("stopped");
+    record.isJob = entry != runField && !record.stopsRun;
     return !record.result.empty();
 }
 
@@ -69,6 +75,8 @@ std::string endText(const CommandEnd& end) {
         return "exit " + std::to_string(end.number);
     case CommandEnd::Way::Killed:
         return "signal " + std::to_string(end.number);
+    case CommandEnd::Way::Untold:
+        return "status unknown";
     case CommandEnd::Way::RunEnded:
         switch (end.cause) {
         case CommandEnd::Cause::Terminate: return "ended by SIGTERM";
@@ -85,6 +93,9 @@ std::string jobRecordText(const JobRecord& record) {
     if (!record.firstLine.empty()) text += "  " + record.firstLine;
     text += "\n";
     text += std::string(commandMark) + record.commandLine + "\n";
+    if (!record.missingDirectory.empty())
+        text += std::string(wordsMark) + "Invalid directory " + record.missingDirectory +
+                ": it cannot be entered, so the command ran where the run stood\n";
     for (const std::string& row : record.outputRows) {
         // An empty row keeps its mark, so that no line of a record is empty.
         text += row.empty() ? std::string("  |") : std::string(outputMark) + row;
@@ -94,8 +105,19 @@ std::string jobRecordText(const JobRecord& record) {
 }
 
 std::string cycleEndText(const WallClock& when, int entryNumber, const std::string& key) {
-    return dateTimeText(when) + "  entry " + std::to_string(entryNumber) + "  cycle ended by " + key + "\n\n";
+    return runStopText(when, entryNumber, "cycle ended by " + key, {});
 }
+
+std::string runStopText(const WallClock& when, int entryNumber, const std::string& how,
+                        const std::vector<std::string>& words) {
+    std::string text = dateTimeText(when) + "  " +
+                       (entryNumber > 0 ? "entry " + std::to_string(entryNumber) : std::string(runField)) + "  " +
+                       how + "\n";
+    for (const std::string& line : words) text += std::string(wordsMark) + line + "\n";
+    return text + "\n";
+}
+
+std::string runEndText(const WallClock& when) { return dateTimeText(when) + "  " + std::string(runField) + "  ended\n\n"; }
 
 std::vector<LogRecord> readRecords(std::string_view bytes) {
     std::vector<LogRecord> records;
@@ -103,8 +125,10 @@ std::vector<LogRecord> readRecords(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         if (end == std::string_view::npos) break;  // a last line without its line feed was cut short
-        const std::string_view line = bytes.substr(0, end);
+        std::string_view line = bytes.substr(0, end);
         bytes.remove_prefix(end + 1);
+        // A log written on Windows ends its lines in CR LF.
+        if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty()) {
             if (open) records.push_back(std::move(*open));
             open.reset();
@@ -117,11 +141,19 @@ std::vector<LogRecord> readRecords(std::string_view bytes) {
             continue;
         } else if (line.starts_with(commandMark) && open->isJob && open->commandLine.empty()) {
             open->commandLine = std::string(line.substr(commandMark.size()));
+        } else if (line.starts_with(wordsMark) && open->stopsRun) {
+            open->words.emplace_back(line.substr(wordsMark.size()));
         }
         open->text.append(line);
         open->text += '\n';
     }
     return records;
+}
+
+std::string lastRunStopped(const std::vector<LogRecord>& records) {
+    if (records.empty() || !records.back().stopsRun) return {};
+    const LogRecord& stop = records.back();
+    return "the last run stopped (" + stop.when + "): " + (stop.words.empty() ? stop.result : stop.words.front());
 }
 
 std::string shortResult(const LogRecord& record) {

@@ -11,14 +11,26 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/host.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/signals.h"
 
 namespace cadencer {
+
+// Why a terminal cannot be used, said before anything of it was changed.
+class TerminalRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether the descriptor is a terminal, asked again where a signal cut the
+// question short.
+bool isTerminal(int fd);
 
 class TerminalHost final : public Host {
 public:
@@ -26,8 +38,20 @@ public:
     // terminal expects), or between the marks ESC [200~ and ESC [201~ of a
     // bracketed paste, for a program that tells a paste from typing.
     enum class Paste { AsTyped, Bracketed };
-    // Standard input and output must be the terminal.
-    explicit TerminalHost(Paste paste = Paste::AsTyped);
+    // What the end leaves on a terminal without an alternate screen: the
+    // last screen as drawn, with the cursor under it (Cadencer's own run,
+    // whose last words stay in view), or the screen erased (an editor).
+    enum class AtEnd { KeepScreen, Erase };
+    // What a window too small for the screen does with the keys: a run keeps
+    // them for when it goes on, and Esc ends it; an editor drops them (the
+    // screen they would act on is not in view), and Esc is a Break, after
+    // which the program asks what it asks before it leaves.
+    enum class WhileTooSmall { KeysWait, KeysDropped };
+    // Standard input and output must be the terminal: TerminalRefused where
+    // its modes cannot be read or set. `name` is the program's, as the
+    // message for a small window names it.
+    explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen, std::string name = "Cadencer",
+                          WhileTooSmall whileTooSmall = WhileTooSmall::KeysWait);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -57,15 +81,30 @@ private:
     void readTerminalSize();
     bool hasRoom() const;
     void waitForRoom();
+    bool passesWhileHidden(KeyEvent& event);
     // Says for a moment on the bottom row that nothing is printed; once a printer's echo.
     void notePrinterFailure();
     bool readKeyboard();
     void takeSignals(const Screen* screen);
+    // The screen drawn again whole at the next present, and now where one was.
+    void redrawAll(const Screen* screen);
+    // Gives the terminal back to the shell, stops, and takes it again when continued.
+    void stopForShell();
+    // Once the keyboard flags are popped: what comes until the terminal's
+    // answer to a query sent after them, but the protocol's reports, goes
+    // into `keys`.
+    void awaitLegacyKeys(TypeAhead& keys);
+    void noteRowBelow(const Screen& screen);
 
     TextEncoding encoding_;
     Paste paste_;
+    bool keepsScreen_;
+    std::string name_;
+    WhileTooSmall whileTooSmall_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
+    termios raw_{};
+    std::optional<SignalHandlers> signals_;
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
     Instant lastBytes_{};
@@ -80,11 +119,11 @@ private:
     bool tooSmallShown_ = false;   // the message for the terminal's size stands on it
     bool waitingForRoom_ = false;
     bool endRequested_ = false;    // Esc while the terminal was too small: the run is ending
+    bool breakGiven_ = false;      // Esc while too small was passed on as a Break; until there is room
     bool inCommand_ = false;
     Instant noteUntil_{};          // the printer's note shows until then; zero when none
     bool noteShown_ = false;
     bool printerFailed_ = false;
-    stack_t originalStack_{};
     int printerFd_ = -1;
     pid_t printer_ = -1;
     std::string afterEnd_;

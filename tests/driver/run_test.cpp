@@ -87,6 +87,19 @@ TEST_F(Run, ARunWithNothingDueRewritesTheFileAndNeverArmsTheTrap) {
                                                job("", 7, "Never run", "echo never")}));
 }
 
+// Notepad saves "UTF-8 with BOM": the mark is no part of the first date, so
+// the entry is not due, and the rewrite writes no mark.
+TEST_F(Run, AByteOrderMarkAtTheStartIsNoPartOfTheFirstDateAndIsNotWrittenBack) {
+    const std::string entries = fileOf({job("03-14-1994", 7, "Caf\xC3\xA9: not due yet", "echo first"),
+                                        job("03-01-1994", 7, "Due", "echo second")});
+    writeFile("cadencer.cfg", "\xEF\xBB\xBF" + entries);
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{job("", 7, "", "echo second").command});
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({job("03-14-1994", 7, "Caf\xC3\xA9: not due yet", "echo first"),
+                                               job("03-15-1994", 7, "Due", "echo second")}));
+}
+
 TEST_F(Run, TheChecklistIsWrittenInTheHomeDirectoryAfterACommandMovedAway) {
     std::filesystem::create_directory("jobs");
     writeFile("cadencer.cfg", fileOf({job("03-01-1994", 7, "Elsewhere", "jobs\\run")}));
@@ -162,7 +175,8 @@ TEST_F(Run, AReadOnlyChecklistIsReportedAtTheEndAndKept) {
     EXPECT_EQ(readFile("cadencer.cfg"), file);
     EXPECT_EQ(host.shown().rowText(1), row80("Unrecoverable error:  75 "));
     EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not write cadencer.cfg in " + home + ": it is read-only"});
+              std::vector<std::string>{"cadencer: Unrecoverable error: 75: could not write cadencer.cfg in " + home +
+                                       ": it is read-only"});
 }
 
 TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
@@ -294,15 +308,68 @@ TEST_F(Run, OnlyAFileSystemWithoutLocksLetsTheRunGoOnUnlockedAndItSaysSoForASeco
     }
 }
 
+// Without locks a second run can start while the first runs a job: the
+// first run's new checklist, made before its first job, keeps the second
+// out, and is never removed by it.
+TEST_F(Run, ASecondRunWithoutLocksMeetsTheFirstRunsNewChecklistAndRunsNoJob) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    auto withoutLocks = [](FaultyFileCalls& calls) {
+        calls.failNamed = "lockDirectory";
+        calls.failErrno = ENOLCK;
+    };
+    FaultyFileCalls first;
+    withoutLocks(first);
+    FaultyFileCalls secondCalls;
+    withoutLocks(secondCalls);
+    SimHost second;
+    bool started = false;
+    host.interpreter = [&](const std::string&, const std::string& line, Screen&) -> int {
+        if (line.starts_with("echo") && !started) {
+            started = true;
+            runCadencer(second, secondCalls);
+        }
+        return 0;
+    };
+    runCadencer(host, first);
+    ASSERT_TRUE(started);
+    EXPECT_NE(screenText(second.shown()).find("Unrecoverable error:  70 "), std::string::npos)
+        << screenText(second.shown());
+    EXPECT_EQ(second.interpreterLines, std::vector<std::string>{}) << "no job ran";
+    EXPECT_EQ(second.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: Unrecoverable error: 70: could not write cadencer.cfg in " + home +
+                                       ": .cadencer.cfg.new is there, and without file locks it may be another "
+                                       "run's; remove it if none runs"});
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(host.shown());
+    EXPECT_FALSE(fileExists(".cadencer.cfg.new"));
+}
+
+// The rename is done, but a crash may yet undo it: said after the end,
+// and the run is no failure.
+TEST_F(Run, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    FaultyFileCalls calls;
+    calls.failDirectoryFlushes(EIO);
+    runCadencer(host, calls);
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped}));
+    EXPECT_EQ(screenText(host.shown()).find("Unrecoverable"), std::string::npos) << screenText(host.shown());
+    EXPECT_EQ(host.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: cadencer.cfg is saved, but its directory could not be flushed to "
+                                       "disk (Input/output error), so a crash may yet bring back the old one"});
+}
+
 TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
     const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
     const struct {
         int errnoValue;
-        const char* shown;
+        int number;
         const char* reason;
-    } cases[] = {{EIO, "Unrecoverable error:  57 ", "Input/output error"},
-                 {EACCES, "Unrecoverable error:  75 ", "Permission denied"},
-                 {EROFS, "Unrecoverable error:  75 ", "Read-only file system"}};
+    } cases[] = {{EIO, 57, "Input/output error"}, {EACCES, 75, "Permission denied"}, {EROFS, 75, "Read-only file system"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errnoValue);
         writeFile("cadencer.cfg", file);
@@ -312,9 +379,11 @@ TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
         SimHost failing;
         runCadencer(failing, calls);
         EXPECT_EQ(failing.commandLines, std::vector<std::string>{}) << "not even its cd > temp.dat";
-        EXPECT_NE(screenText(failing.shown()).find(c.shown), std::string::npos) << screenText(failing.shown());
+        const std::string shown = "Unrecoverable error:  " + std::to_string(c.number) + " ";
+        EXPECT_NE(screenText(failing.shown()).find(shown), std::string::npos) << screenText(failing.shown());
         EXPECT_EQ(failing.reportedAfterEnd,
-                  std::vector<std::string>{"cadencer: could not lock the directory in " + home + ": " + c.reason});
+                  std::vector<std::string>{"cadencer: Unrecoverable error: " + std::to_string(c.number) +
+                                           ": could not lock the directory in " + home + ": " + c.reason});
         EXPECT_EQ(readFile("cadencer.cfg"), file);
     }
 }
@@ -329,10 +398,10 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
     } cases[] = {
         {"a left-over new checklist that is a directory",
          [](FaultyFileCalls&) { std::filesystem::create_directory(".cadencer.cfg.new"); }, "Unrecoverable error:  75 ",
-         "could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
+         "Unrecoverable error: 75: could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
         {"a left-over new temp.dat that is a directory",
          [](FaultyFileCalls&) { std::filesystem::create_directory(".temp.dat.new"); }, "Unrecoverable error:  75 ",
-         "could not remove the left-over .temp.dat.new in " + home + isADirectory},
+         "Unrecoverable error: 75: could not remove the left-over .temp.dat.new in " + home + isADirectory},
         {"no room for the new checklist",
          [](FaultyFileCalls& calls) {
              // The first new file is temp.dat's; the second is the checklist's.
@@ -341,7 +410,16 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
              };
              calls.failErrno = ENOSPC;
          },
-         "Unrecoverable error:  61 ", "could not write cadencer.cfg in " + home + ": No space left on device"},
+         "Unrecoverable error:  61 ",
+         "Unrecoverable error: 61: could not write cadencer.cfg in " + home + ": No space left on device"},
+        {"no room on the disk for the rewrite",
+         [](FaultyFileCalls& calls) {
+             calls.failNamed = "reserve";
+             calls.failErrno = ENOSPC;
+         },
+         "Unrecoverable error:  61 ",
+         "Unrecoverable error: 61: could not make room for the rewrite of cadencer.cfg in " + home +
+             ": No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +466,9 @@ TEST_F(Run, WhenTempDatCannotBeWrittenOrReadTheScreenStaysAndStandardErrorSaysWh
         SimHost failing;
         runCadencer(failing, calls);
         EXPECT_EQ(failing.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
-        EXPECT_EQ(failing.reportedAfterEnd, std::vector<std::string>{"cadencer: " + c.reported});
+        std::vector<std::string> said = missingConfigurationLines;
+        said.push_back("cadencer: " + c.reported);
+        EXPECT_EQ(failing.reportedAfterEnd, said);
         std::filesystem::remove("temp.dat");
     }
 }
@@ -399,16 +479,19 @@ TEST_F(Run, AChecklistLongerThanAnyCanBeShowsTheLoadingFailureAndStandardErrorSa
     run();
     EXPECT_NE(host.shown().rowText(8).find("Cadencer Loading Failure"), std::string::npos) << screenText(host.shown());
     EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not load cadencer.cfg in " + home +
-                                       ": it is longer than any checklist can be (over 1024 KiB)"});
+              (std::vector<std::string>{"cadencer: Cadencer Loading Failure",
+                                        "cadencer: Maximum number of programs in configuration file exceeded.",
+                                        "cadencer: Remove excess configuration items and try again.",
+                                        "cadencer: For additional help see the documentation.",
+                                        "cadencer: could not load cadencer.cfg in " + home +
+                                            ": it is longer than any checklist can be (over 1024 KiB)"}));
 }
 
-// The screen goes with the alternate screen at the end: standard error keeps
-// its message, and only that, where no cause was named before it.
+// The screen goes with the alternate screen at the end: standard error
+// keeps its words, a line each.
 TEST_F(Run, AMissingChecklistIsNamedOnStandardErrorAfterTheEnd) {
     run();
-    EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: Unable to locate the configuration file: cadencer.cfg."});
+    EXPECT_EQ(host.reportedAfterEnd, missingConfigurationLines);
 }
 
 

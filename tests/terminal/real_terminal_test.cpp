@@ -1,6 +1,7 @@
 // The built program inside real terminals, tmux and GNU screen, which read
 // its output with their own parsers: a misreading shared by the program's
 // emulator and the test's own terminal (both libvterm) cannot hide here.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,12 @@ public:
             }
         }
         return rows;
+    }
+
+    // tmux only: the modes of the window's terminal, as stty -g says them.
+    std::string modes() const {
+        const std::string tty = outputOf("tmux -S " + shellQuoted(socket()) + " display -p -t run '#{pane_tty}'").second;
+        return outputOf("stty -g < " + shellQuoted(tty.substr(0, tty.find('\n')))).second;
     }
 
     // tmux only: a new size for the window.
@@ -415,9 +422,11 @@ void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 class AfterTheRun : public ::testing::TestWithParam<EndCase> {};
 
 // What the shell wrote before the run is on the screen again after it,
-// where the terminal has an alternate screen; without one the screen is
-// cleared. Either way every cell is in the terminal's own colours, as a
-// light-background terminal needs.
+// where the terminal has an alternate screen, and every cell is in the
+// terminal's own colours, as a light-background terminal needs. Without one,
+// the normal end's blank screen is cleared the same way; a run that a signal
+// ended leaves its last screen as drawn, and what follows comes under it in
+// the terminal's own colours.
 TEST_P(AfterTheRun, TheShellsScreenComesBackInItsOwnColours) {
     const EndCase& c = GetParam();
     if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
@@ -442,9 +451,22 @@ TEST_P(AfterTheRun, TheShellsScreenComesBackInItsOwnColours) {
     else
         EXPECT_EQ(terminal.text().find("before the run"), std::string::npos) << terminal.text();
     EXPECT_NE(terminal.text().find("after"), std::string::npos) << terminal.text();
-    EXPECT_EQ(terminal.text().find("Insert disk"), std::string::npos) << terminal.text();
-    EXPECT_TRUE(allCellsIn(terminal.colours(), 0, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
-    EXPECT_TRUE(terminal.cursorState().starts_with("1 ")) << terminal.cursorState();
+    if (c.alternateScreen || !c.byFatalSignal) {
+        EXPECT_EQ(terminal.text().find("Insert disk"), std::string::npos) << terminal.text();
+        EXPECT_TRUE(allCellsIn(terminal.colours(), 0, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
+        EXPECT_TRUE(terminal.cursorState().starts_with("1 ")) << terminal.cursorState();
+    } else {
+        // The prompt and the Esc line stay; the shell goes on under them
+        // (and may scroll them up with what it says of the signal).
+        const std::string text = terminal.text();
+        EXPECT_NE(text.find("<Insert disk"), std::string::npos) << text;
+        EXPECT_LT(text.find("<Press Esc to exit>"), text.find("after")) << text;
+        const auto rows = terminal.rows();
+        int afterRow = 0;
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+            if (rows[static_cast<std::size_t>(row)] == "after") afterRow = row;
+        EXPECT_TRUE(allCellsIn(terminal.colours(), afterRow, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -454,6 +476,99 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"WithoutAnAlternateScreen", "TERM=linux", false, false},
                       EndCase{"FatalSignalWithoutAnAlternateScreen", "TERM=linux", false, true}),
     [](const ::testing::TestParamInfo<EndCase>& parameter) { return std::string(parameter.param.name); });
+
+struct EndWordsCase {
+    const char* name;
+    std::string checklist;
+    const char* keys;    // typed once the first notice shows
+    const char* variables;
+    bool alternateScreen;
+    std::vector<std::string> said;  // what stands after the end, each after "cadencer: "
+    const char* kept;  // on a terminal without an alternate screen: what stays of the last screen
+};
+
+void PrintTo(const EndWordsCase& c, std::ostream* out) { *out << c.name; }
+
+// Whether a row of the terminal reads exactly `text`.
+std::function<bool(const std::vector<std::string>&)> showsRow(const std::string& text) {
+    return [text](const std::vector<std::string>& shown) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+}
+
+class EndWords : public ::testing::TestWithParam<EndWordsCase> {};
+
+// Whatever ends a run, its last words are readable once the shell has the
+// terminal back: under what the shell showed before the run, where the
+// terminal has an alternate screen; under the last screen as it was drawn,
+// where it has none.
+TEST_P(EndWords, StayReadableAfterTheEnd) {
+    const EndWordsCase& c = GetParam();
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    writeFile("cadencer.cfg", c.checklist);
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                          "printf 'before the run\\n'; " + programCommand(c.variables), 30);
+    if (*c.keys != '\0') {
+        ASSERT_TRUE(terminal.waitUntil(showsRow("First"), 20s)) << terminal.text();
+        terminal.type(c.keys);
+        // Break waits for a key of its own.
+        if (std::string(c.keys) == "\x03") {
+            ASSERT_TRUE(terminal.waitUntil(showsRow("Hit any key to return to system"), 20s)) << terminal.text();
+            // Keys typed in the moment after the message are thrown away.
+            for (int tries = 0; tries < 60 && !fileExists("ended.txt"); ++tries) {
+                terminal.type("x");
+                terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 300ms);
+            }
+        }
+    }
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 30s)) << terminal.text();
+    // The rows as one text, a row the terminal wrapped going on in the next.
+    std::string text;
+    for (const std::string& row : terminal.rows()) text += row + (row.size() == 80 ? "" : "\n");
+    std::size_t at = 0;
+    if (c.alternateScreen) {
+        EXPECT_EQ(terminal.rows()[0], "before the run") << text;
+    } else {
+        at = text.find(c.kept);
+        EXPECT_NE(at, std::string::npos) << "the last screen stays as drawn\n" << text;
+    }
+    for (const std::string& word : c.said) {
+        const std::size_t found = text.find("cadencer: " + word, at);
+        EXPECT_NE(found, std::string::npos) << word << "\n" << text;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_LT(at, text.find("after")) << text;
+}
+
+const std::string sevenLines = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n";
+const std::string twoDue = entryLines("03-01-1994", " 7 ", "First", "true") + entryLines("03-01-1994", " 7 ", "Second", "true");
+const std::vector<std::string> formatWords = {"Cadencer Initialization Failure",
+                                              "Unable to determine the number of applications to be checked.",
+                                              "Check the configuration file for errors in formatting.",
+                                              "For additional help see the documentation."};
+const std::vector<std::string> escWords = {"Termination of this Cadencer cycle.",
+                                           "no job ran in this cycle; the checklist is as it was"};
+const std::vector<std::string> breakWords = {"*Break*", "no job ran in this cycle; the checklist is as it was"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndWords,
+    ::testing::Values(
+        EndWordsCase{"FailureScreen", sevenLines, "", "", true, formatWords, ""},
+        EndWordsCase{"FailureScreenWithoutAnAlternateScreen", sevenLines, "", "TERM=linux", false, formatWords,
+                     "Cadencer Initialization Failure"},
+        EndWordsCase{"Error", "", "", "", true, {"Unrecoverable error: 62: cadencer.cfg in "}, ""},
+        EndWordsCase{"ErrorWithoutAnAlternateScreen", "", "", "TERM=vt100", false,
+                     {"Unrecoverable error: 62: cadencer.cfg in "}, "Unrecoverable error:  62"},
+        EndWordsCase{"Interpreter", twoDue, "", "COMSPEC=/no/such/shell", true,
+                     {"Unrecoverable error: 5: could not start the command interpreter /no/such/shell: No such file or "
+                      "directory"},
+                     ""},
+        EndWordsCase{"Esc", twoDue, "\x1b", "", true, escWords, ""},
+        EndWordsCase{"EscWithoutAnAlternateScreen", twoDue, "\x1b", "TERM=linux", false, escWords,
+                     "Termination of this Cadencer cycle."},
+        EndWordsCase{"Break", twoDue, "\x03", "", true, breakWords, ""},
+        EndWordsCase{"BreakWithoutAnAlternateScreen", twoDue, "\x03", "TERM=linux", false, breakWords,
+                     "Hit any key to return to system"}),
+    [](const ::testing::TestParamInfo<EndWordsCase>& parameter) { return std::string(parameter.param.name); });
 
 // A window too small for the screen says so and waits; given room, the run
 // goes on. 80x24 shows the whole screen.
@@ -489,6 +604,71 @@ TEST(InTmux, SmallWindowsAreToldTheSizeTheRunNeeds) {
             << terminal.text();
         EXPECT_EQ(terminal.rows()[0], std::string(29, ' ') + "Cadencer v.2.0");
         EXPECT_EQ(terminal.text().find("enlarge"), std::string::npos) << terminal.text();
+    }
+}
+
+// The state letter of a process (R, S, T, Z), from /proc.
+char stateOf(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+bool shows(const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& row : rows)
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Stopped by SIGTSTP, as a shell's Ctrl+Z stops a program that reads its
+// own keys, the run gives the shell its screen and modes back before it
+// stops; continued, it takes the terminal again and draws its whole screen.
+TEST(InTmux, AStoppedRunGivesTheShellItsScreenAndModesAndIsDrawnAgainWhenContinued) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    const struct {
+        const char* name;
+        std::string command;
+        const char* waiting;  // what the screen shows while the run waits
+    } cases[] = {
+        {"at a notice", "a:true", "<Press Esc to exit>"},
+        {"while a command runs", "echo the job runs; sleep 600", "the job runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Stopped", c.command));
+        // A shell with job control, as where a user types Ctrl+Z: the run
+        // in a process group of its own, which the shell brings back with fg
+        // once the test says go. (Where no shell minds the group, the system
+        // does not stop it.)
+        const std::string run = "sh -c " + shellQuoted("echo $$ > cadencer.pid; exec " + programCommand());
+        RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                              "bash -c " + shellQuoted("set -m; stty -g > modes.txt; echo the shell screen; " + run +
+                                                       "; echo stopped > stopped.txt; "
+                                                       "while [ ! -e go ]; do sleep 0.05; done; fg"));
+        ASSERT_TRUE(terminal.waitUntil([&](const auto& shown) { return shows(shown, c.waiting); }, 20s))
+            << terminal.text();
+        const pid_t stopped = std::stoi(readFile("cadencer.pid"));
+        ASSERT_EQ(::kill(stopped, SIGTSTP), 0);
+        ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("stopped.txt"); }, 10s)) << terminal.text();
+        EXPECT_EQ(stateOf(stopped), 'T');
+        EXPECT_TRUE(terminal.waitUntil(
+            [](const auto& shown) { return shows(shown, "the shell screen") && !shows(shown, "Cadencer v.2.0"); },
+            10s))
+            << terminal.text();
+        EXPECT_EQ(terminal.modes(), readFile("modes.txt")) << "the shell's modes while the run is stopped";
+        writeFile("go", "");
+        EXPECT_TRUE(terminal.waitUntil(
+            [&](const auto& shown) {
+                return shows(shown, "Cadencer v.2.0") && shows(shown, c.waiting) &&
+                       !shows(shown, "the shell screen");
+            },
+            10s))
+            << terminal.text();
+        EXPECT_NE(terminal.modes(), readFile("modes.txt")) << "raw again";
+        ::kill(stopped, SIGTERM);
+        EXPECT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 20s)) << terminal.text();
+        EXPECT_EQ(terminal.modes(), readFile("modes.txt"));
     }
 }
 
