@@ -132,7 +132,8 @@ int ChildEmulator::putGlyph(VTermGlyphInfo* info, VTermPos position, void* user)
     self->lastGlyphAt_ = position;
     self->lastGlyphWidth_ = info->width;
     self->lastGlyph_.fill(0);
-    for (std::size_t k = 0; k + 1 < self->lastGlyph_.size() && info->chars[k] != 0; ++k) self->lastGlyph_[k] = info->chars[k];
+    for (std::size_t k = 0; k + 1 < self->lastGlyph_.size() && info->chars[k] != 0; ++k)
+        self->lastGlyph_[k] = info->chars[k];
     auto& cells = self->rowAt(position.row);
     const auto column = static_cast<std::size_t>(position.col);
     // A wide character takes two cells where two are left; a mark that
@@ -172,9 +173,9 @@ int ChildEmulator::scrollRect(VTermRect rect, int downward, int rightward, void*
 
 int ChildEmulator::moveRect(VTermRect destination, VTermRect source, void* user) {
     auto* self = static_cast<ChildEmulator*>(user);
-    if (!onScreen(destination) || !onScreen(source) || source.end_row - source.start_row != destination.end_row - destination.start_row ||
-        source.end_col - source.start_col != destination.end_col - destination.start_col)
-        return 1;
+    const bool sameSize = source.end_row - source.start_row == destination.end_row - destination.start_row &&
+                          source.end_col - source.start_col == destination.end_col - destination.start_col;
+    if (!onScreen(destination) || !onScreen(source) || !sameSize) return 1;
     const int height = source.end_row - source.start_row;
     const int width = source.end_col - source.start_col;
     const bool upward = destination.start_row <= source.start_row;
@@ -188,7 +189,8 @@ int ChildEmulator::moveRect(VTermRect destination, VTermRect source, void* user)
         // rectangle, leaves a blank where its other half was.
         const auto start = static_cast<std::size_t>(destination.start_col);
         const auto last = static_cast<std::size_t>(destination.end_col - 1);
-        const bool cutAtEnd = source.end_col < screenColumns && from[static_cast<std::size_t>(source.end_col)].isRightHalf();
+        const bool cutAtEnd =
+            source.end_col < screenColumns && from[static_cast<std::size_t>(source.end_col)].isRightHalf();
         const bool leftOuter = start > 0 && to[start].isRightHalf();
         const bool rightOuter = last + 1 < to.size() && to[last + 1].isRightHalf();
         if (&from != &to || destination.start_col <= source.start_col)
@@ -262,10 +264,10 @@ int ChildEmulator::setPenAttribute(VTermAttr attribute, VTermValue* value, void*
 
 void ChildEmulator::updatePen() {
     const int foreground = bold_ && foreground_ < 8 ? foreground_ + 8 : foreground_;
-    penForeground_ = reverse_ ? background_ : foreground;
-    penBackground_ = reverse_ ? foreground : background_;
     eraseForeground_ = foreground_;
     eraseBackground_ = background_;
+    penForeground_ = reverse_ ? background_ : foreground;
+    penBackground_ = reverse_ ? foreground : background_;
     if (blink_) penForeground_ += 16;
 }
 
@@ -285,7 +287,9 @@ void ChildEmulator::reply(const char* bytes, std::size_t length, void* user) {
     writeAll(static_cast<ChildEmulator*>(user)->masterFd_, std::string_view(bytes, length));
 }
 
-int ChildEmulator::nearest(VTermColor colour, int fallback) { return nearestPcColour(colour, fallback, palette_, state_); }
+int ChildEmulator::nearest(VTermColor colour, int fallback) {
+    return nearestPcColour(colour, fallback, palette_, state_);
+}
 
 ChildEmulator::Palette ChildEmulator::paletteOf(VTermState* state) {
     Palette palette{};

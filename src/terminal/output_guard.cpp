@@ -66,6 +66,18 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
     }
     for (std::size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (state_ == State::Text && isPrintableAscii(byte)) {
+            // Plain text, the bulk of most output, at once.
+            std::size_t end = at + 1;
+            while (end < bytes.size() && isPrintableAscii(static_cast<unsigned char>(bytes[end]))) ++end;
+            if (afterWide_) out += '\0';
+            out.append(bytes, at, end - at);
+            lastPrinted_ = static_cast<unsigned char>(bytes[end - 1]);
+            printedLast_ = true;
+            afterWide_ = false;
+            at = end;
+            continue;
+        }
         if (byte < 0x80) {
             take(byte, out);
             ++at;
@@ -147,7 +159,8 @@ void OutputGuard::escape(char32_t character, std::string& out) {
     }
     // Of the control strings, OSC and DCS pass; APC, PM and SOS, which
     // libvterm 0.1.4 does not know as strings, are dropped whole.
-    const bool string = character == ']' || character == 'P' || character == '_' || character == '^' || character == 'X';
+    const bool string =
+        character == ']' || character == 'P' || character == '_' || character == '^' || character == 'X';
     passString_ = character == ']' || character == 'P';
     if (!string || passString_) {
         out += '\x1b';
