@@ -54,8 +54,9 @@ public:
     // Appends what passes of `bytes` to `out`.
     void filter(std::string_view bytes, std::string& out);
     // Whether what passed so far ends with a printed character, so that
-    // combining marks at the start of the next read belong to it.
-    bool endsWithCharacter() const { return state_ == State::Text && printedLast_ && partial_.empty(); }
+    // combining marks that the next read passes first belong to it (what
+    // the guard still holds, an ESC say, may yet pass as nothing).
+    bool endsWithCharacter() const { return printedLast_; }
 
     // The largest number of parameters and the largest value passed on.
     static constexpr std::size_t mostParameters = 16;
