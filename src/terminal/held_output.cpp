@@ -91,8 +91,10 @@ void HeldOutput::scan(std::size_t from) {
                 exact_ = true;
             } else if (byte == '\t' || byte == '\b') {
                 exact_ = false;
-            } else if (byte >= 0x7f) {
-                plain_ = false;  // sets nothing, but a cut must not split a character, and DEL takes no cell
+            } else if (byte >= 0x7f || byte == 0) {
+                // Sets nothing, but a cut must not split a character, and
+                // DEL and NUL (which the guard puts after one) take no cell.
+                plain_ = false;
             } else if (byte != '\a') {
                 coloursOnly_ = plain_ = false;
             }
