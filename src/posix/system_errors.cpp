@@ -1,3 +1,4 @@
+// The errno table, and the system's words for a failure.
 #include "posix/system_errors.h"
 
 #include <cerrno>
