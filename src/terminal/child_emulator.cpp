@@ -1,3 +1,5 @@
+// The command's terminal: libvterm's callbacks write into the ring of cells,
+// and what the guard and the hold pass is written to libvterm.
 #include "terminal/child_emulator.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
-// Two layers: UTF-8 is decoded first (filter), then each character moves a
-// state machine over ECMA-48's syntax (take): text, an escape sequence, a
-// control sequence, a control string (OSC, DCS, APC, PM, SOS).
+// The guard before libvterm, in two layers: UTF-8 is decoded first
+// (filter), then each character moves a state machine over ECMA-48's
+// syntax (take): text, an escape sequence, a control sequence, a control
+// string (OSC, DCS, APC, PM, SOS).
 #include "terminal/output_guard.h"
 
 #include <algorithm>
