@@ -50,11 +50,11 @@ struct Cut {
     bool refresh;
 };
 
-constexpr std::string_view finals = "mHfABCDEFGJKLMPSTX@`abcdeghlnqrstuIZ";
+constexpr std::string_view finals = "mHfABCDEFGJKLMPSTX@`abcdeghlnpqrstuxyIZ";
 constexpr std::array<std::string_view, 24> characters = {
     "\u00e9",  "\u00a0",  "\u4e2d",  "\u6587",  "\U0001f600", "\u0301", "\u0308", "\u20ac",
     "\u2500",  "\uff21",  "\u200b",  "\u0e01",  "\u0e31",     "\u1100", "\u1161", "\u00ad",
-    "\u3000",  "\ufe0f",  "\ufffd",  "\u0483",  "\u302a",     "\U00010348", "\u2028", "\u0000"};
+    "\u3000",  "\ufe0f",  "\ufffd",  "\u0483",  "\u302a",     "\U00010348", "\u2028", "\u3099"};
 constexpr std::array<int, 20> modes = {1, 4, 5, 6, 7, 12, 20, 25, 47, 69, 1000, 1004, 1047, 1048, 1049, 2004,
                                        3, 34, 66, 1006};
 
@@ -121,8 +121,8 @@ void generate(Input& in, std::string& out, std::vector<Cut>& cuts) {
     case 0:
     case 1: {
         const unsigned length = in.next() % 90 + 1;
-        const char first = static_cast<char>('A' + in.next() % 26);
-        for (unsigned k = 0; k < length; ++k) out += static_cast<char>(first + k % 26 > 'z' ? 'a' : first + k % 26);
+        const unsigned first = in.next();
+        for (unsigned k = 0; k < length; ++k) out += static_cast<char>('A' + (first + k) % 58);
         break;
     }
     case 2: {  // any CSI sequence
