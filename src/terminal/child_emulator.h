@@ -38,7 +38,9 @@ public:
             charset_.decodeOutput(output, decoded_);
             bytes = decoded_;
         }
-        const bool afterCharacter = guard_.endsWithCharacter();
+        // Only where libvterm showed the character as it came, not through
+        // a character set: libvterm reads such a one apart from its marks.
+        const bool afterCharacter = guard_.endsWithCharacter() && lastGlyph_[0] == guard_.lastBase();
         guarded_.clear();
         guard_.filter(bytes, guarded_);
         if (afterCharacter && held_.empty() && startsWithMark(guarded_)) marksContinue_ = true;
