@@ -38,9 +38,10 @@ public:
             charset_.decodeOutput(output, decoded_);
             bytes = decoded_;
         }
-        // Only where libvterm showed the character as it came, not through
-        // a character set: libvterm reads such a one apart from its marks.
-        const bool afterCharacter = guard_.endsWithCharacter() && lastGlyph_[0] == guard_.lastBase();
+        // Not after an ASCII character that libvterm showed through a
+        // character set: it reads such a one apart from its marks.
+        const char32_t last = guard_.lastPrinted();
+        const bool afterCharacter = guard_.endsWithCharacter() && (last >= 0x80 || lastGlyph_[0] == last);
         guarded_.clear();
         guard_.filter(bytes, guarded_);
         if (afterCharacter && held_.empty() && startsWithMark(guarded_)) marksContinue_ = true;

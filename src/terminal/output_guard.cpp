@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "text/character_width.h"
 #include "text/utf8.h"
 
 namespace cadencer {
@@ -74,7 +73,7 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
             while (end < bytes.size() && isPrintableAscii(static_cast<unsigned char>(bytes[end]))) ++end;
             if (afterWide_) out += '\0';
             out.append(bytes, at, end - at);
-            lastPrinted_ = lastBase_ = static_cast<unsigned char>(bytes[end - 1]);
+            lastPrinted_ = static_cast<unsigned char>(bytes[end - 1]);
             printedLast_ = true;
             afterWide_ = false;
             at = end;
@@ -131,7 +130,6 @@ void OutputGuard::text(char32_t character, std::string& out) {
     if (character < 0x80 && afterWide_) out += '\0';
     appendUtf8(out, character);
     lastPrinted_ = printed_ = character;
-    if (cellWidth(character) != 0) lastBase_ = character;
 }
 
 // After an ESC, which waits here: a control sequence passes only once whole.

@@ -57,10 +57,10 @@ public:
     // combining marks that the next read passes first belong to it (what
     // the guard still holds, an ESC say, may yet pass as nothing).
     bool endsWithCharacter() const { return printedLast_; }
-    // The last printed character that is no mark: what libvterm shows for
-    // it differs where a character set (the DEC line-drawing set, say)
-    // stood for it.
-    char32_t lastBase() const { return lastBase_; }
+    // The last printed character. What libvterm shows for an ASCII one
+    // differs where a character set (the DEC line-drawing set, say) stands
+    // for it.
+    char32_t lastPrinted() const { return lastPrinted_; }
 
     // The largest number of parameters and the largest value passed on.
     static constexpr std::size_t mostParameters = 16;
@@ -80,7 +80,6 @@ private:
     State state_ = State::Text;
     std::string partial_;  // the start of a character that the last read cut off
     char32_t lastPrinted_ = 0;
-    char32_t lastBase_ = 0;
     // Whether the last thing passed was a printed character, and one past
     // ASCII; and what the character being taken printed, or 0.
     bool printedLast_ = false;
