@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's scripts use, where any is
-# missing:
-#   setup.sh               all but Windows: building, the tests, the fuzzers,
-#                          the benchmarks, the Debian package (tools/test.sh)
-#   setup.sh --build-only  building and running the program (tools/demo.sh)
-#   setup.sh --package     building the Debian package and checking it
-#                          (tools/package-check.sh)
-#   setup.sh --windows     all, and the cross compiler and Wine that
-#                          tools/test-windows.sh needs
+# missing. Each script the README names asks for its own group:
+#   setup.sh                 all but Windows: building, the tests, the fuzzers,
+#                            the benchmarks, the Debian package (tools/test.sh)
+#   setup.sh --build-only    building and running the program (tools/demo.sh)
+#   setup.sh --package       building the Debian package and checking it
+#                            (tools/package-check.sh)
+#   setup.sh --windows-build cross-compiling cadencer.exe, its tests and the
+#                            zip (tools/build-windows.sh)
+#   setup.sh --windows       all, and Wine, which tools/test-windows.sh needs
 # apt-get runs as root, or through sudo for a user sudo lets run it. Where
 # neither can be, it prints the lines for root to run, says why, and fails.
 set -euo pipefail
@@ -30,16 +31,22 @@ packages=(
   tmux screen locales                                         # real terminals and an 8-bit locale in the tests
   dialog                                                      # the benchmarks' comparisons
 )
+windows_build=(
+  build-essential cmake                                       # make, and cmake with cpack
+  g++-mingw-w64-x86-64-posix                                  # cadencer.exe and listedit.exe
+  libgtest-dev                                                # GoogleTest's source, for the Windows tests
+)
 windows=(
-  g++-mingw-w64-x86-64-posix wine64                           # cadencer.exe and its tests under Wine
+  wine64                                                      # the Windows build's tests under Wine
 )
 case ${1:-} in
 --build-only) wanted=("${build[@]}") ;;
 --package) wanted=("${build[@]}" "${package[@]}") ;;
---windows) wanted=("${build[@]}" "${package[@]}" "${packages[@]}" "${windows[@]}") ;;
+--windows-build) wanted=("${windows_build[@]}") ;;
+--windows) wanted=("${build[@]}" "${package[@]}" "${packages[@]}" "${windows_build[@]}" "${windows[@]}") ;;
 '') wanted=("${build[@]}" "${package[@]}" "${packages[@]}") ;;
 *)
-  echo "usage: setup.sh [--build-only | --package | --windows]" >&2
+  echo "usage: setup.sh [--build-only | --package | --windows-build | --windows]" >&2
   exit 2
   ;;
 esac
