@@ -19,9 +19,17 @@ build=(
   libncurses-dev                                              # terminfo (libtinfo)
 )
 package=(
-  debhelper dpkg-dev lintian file                             # the Debian package and its checks
-  libgtest-dev faketime                                       # its build's tests, and its smoke test
+  dpkg-dev lintian file faketime                              # the Debian package's checks and smoke test
 )
+# and the package's build dependencies, read from debian/control (the
+# first of alternatives; debhelper for debhelper-compat), so the two never
+# differ.
+with_build_depends() {
+  local control
+  control=$(cd "$(dirname "$0")/.." && pwd)/debian/control
+  mapfile -t -O ${#package[@]} package < <(sed -n '/^Build-Depends:/,/^[^ ]/{/^ /p}' "$control" |
+    sed -E 's/^ *([a-z0-9.+-]+).*/\1/; s/^debhelper-compat$/debhelper/')
+}
 packages=(
   libgtest-dev                                                # the tests
   clang libclang-rt-dev                                       # the fuzzers, the sanitizer build
@@ -39,6 +47,7 @@ windows_build=(
 windows=(
   wine64                                                      # the Windows build's tests under Wine
 )
+case ${1:-} in --package | --windows | '') with_build_depends ;; esac
 case ${1:-} in
 --build-only) wanted=("${build[@]}") ;;
 --package) wanted=("${build[@]}" "${package[@]}") ;;

@@ -48,7 +48,7 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
     EXPECT_NE(help.out.find("usage: cadencer"), std::string::npos);
     const Output version = runPlain("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "cadencer 2.0.0\n");
+    EXPECT_EQ(version.out, "cadencer " CADENCER_VERSION "\n");
 }
 
 TEST(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
