@@ -50,7 +50,7 @@ build "$work/one/cadencer" DEB_BUILD_OPTIONS="$jobs" DEB_CXXFLAGS_APPEND=-Werror
 build "$work/a/second/path/cadencer-$version" DEB_BUILD_OPTIONS="$jobs nocheck" DEB_CXXFLAGS_APPEND=-Werror
 grep -q "tests passed" "$work/one/cadencer.log" || fail "the first build ran no tests"
 if grep -q "tests passed" "$work/a/second/path/cadencer-$version.log"; then fail "nocheck ran the tests"; fi
-grep -- '-Werror' "$work/one/cadencer.log" | grep -q -- '-D_FORTIFY_SOURCE' ||
+grep -qE -- ' -Werror .* -D_FORTIFY_SOURCE=' "$work/one/cadencer.log" ||
   fail "the first build did not compile with dpkg-buildflags' flags and -Werror"
 # tmux, GNU screen and the locale are build dependencies: as root nothing
 # is left out (an ordinary user's build skips what needs another user).
@@ -73,11 +73,7 @@ echo "== package-check: the two builds are the same: $(echo $first)"
 
 deb=$(ls "$work"/one/cadencer_*.deb)
 echo "== package-check: lintian --pedantic"
-# Debian 12's lintian knows the policy only up to 4.6.2, which it calls
-# older than debian/control's (the current stable release's) 4.7.2.
-suppress=()
-[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != bookworm ] || suppress=(--suppress-tags newer-standards-version)
-lintian --pedantic --fail-on error,warning,pedantic "${suppress[@]}" "$work"/one/cadencer_*.changes ||
+lintian --pedantic --fail-on error,warning,pedantic "$work"/one/cadencer_*.changes ||
   fail "lintian found the above"
 
 listing=$(dpkg-deb -c "$deb")
