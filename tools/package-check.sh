@@ -5,7 +5,8 @@
 # dpkg-buildflags' flags with warnings as errors (-Werror appended), so a
 # warning that only Debian's flags bring out (_FORTIFY_SOURCE's, say) fails
 # here; the first runs every test but the developers' own, and fails where
-# one is skipped as root. Then it checks the package: lintian --pedantic,
+# one is skipped as root. Then it checks the package: lintian --pedantic on
+# it and on the source package,
 # what it holds (the README and the example checklist among it), the
 # hardening of its programs; installs it, runs its smoke test
 # (debian/tests/smoke) against the installed programs, and removes it as the
@@ -75,6 +76,16 @@ deb=$(ls "$work"/one/cadencer_*.deb)
 echo "== package-check: lintian --pedantic"
 lintian --pedantic --fail-on error,warning,pedantic "$work"/one/cadencer_*.changes ||
   fail "lintian found the above"
+# The source package too, from a copy of the tree with no build in it.
+# Debian 12's lintian knows the policy only up to 4.6.2, older than the
+# current stable release's that debian/control follows.
+copy_tree "$work/source/cadencer"
+(cd "$work/source/cadencer" && dpkg-source -b . >"$work/source.log" 2>&1) || { cat "$work/source.log"; fail "dpkg-source -b failed"; }
+suppress=()
+[ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || suppress=(--suppress-tags newer-standards-version)
+echo "== package-check: lintian --pedantic on the source package${suppress[*]:+ (${suppress[*]})}"
+lintian --pedantic --fail-on error,warning,pedantic "${suppress[@]}" "$work"/source/cadencer_*.dsc ||
+  fail "lintian found the above in the source package"
 
 listing=$(dpkg-deb -c "$deb")
 docs=usr/share/doc/cadencer
