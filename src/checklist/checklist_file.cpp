@@ -1,12 +1,31 @@
 #include "checklist/checklist_file.h"
 
+#include <algorithm>
+#include <string>
+
 #include "checklist/entry_io.h"
 #include "console/console.h"
 #include "files/text_file.h"
 #include "text/field_reader.h"
 #include "text/field_writer.h"
+#include "text/error_numbers.h"
+#include "text/run_error.h"
 
 namespace cadencer {
+namespace {
+
+// "the interval of entry 2 (line 8) is 1E40, larger than any number of
+// days", from a reader standing at the entry's first field.
+std::string intervalOutOfRange(FieldReader reader, int entryNumber) {
+    reader.readText();
+    const std::size_t at = reader.position();
+    const std::string text = reader.readText();
+    const auto line = 1 + std::count(reader.input().begin(), reader.input().begin() + static_cast<long>(at), '\n');
+    return "the interval of entry " + std::to_string(entryNumber) + " (line " + std::to_string(line) + ") is " + text +
+           (text.starts_with('-') ? ", below any number of days" : ", larger than any number of days");
+}
+
+}  // namespace
 
 LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
                           float& lineCount, float& entryCount) {
@@ -16,6 +35,8 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
     const std::string& bytes = content.bytes;
 
     FieldReader counter(bytes);
+    // An empty file's first read runs past its end.
+    if (counter.atEnd()) throw RunError::ofFile(inputPastEnd, checklistFileName, "is empty");
     lineCount = 0;
     do {
         counter.readText();
@@ -31,8 +52,16 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
 
     checklist.assign(static_cast<std::size_t>(entryCount), ChecklistEntry{});
     FieldReader reader(bytes);
+    int number = 0;
     for (ChecklistEntry& entry : checklist) {
-        entry = readEntry(reader, console.characterSet());
+        ++number;
+        const FieldReader before = reader;
+        try {
+            entry = readEntry(reader, console.characterSet());
+        } catch (const RunError& error) {
+            if (error.number() != overflow) throw;
+            throw RunError::stated(overflow, intervalOutOfRange(before, number));
+        }
         console.pollEvents();
     }
     return LoadOutcome::Loaded;

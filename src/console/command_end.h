@@ -2,6 +2,8 @@
 // reports it when the interpreter has ended.
 #pragma once
 
+#include <string>
+
 namespace cadencer {
 
 struct CommandEnd {
@@ -20,10 +22,11 @@ struct CommandEnd {
 };
 
 // What starting the interpreter came to: the error number of a failure to
-// start it, or 0 and how the command ended.
+// start it with the system's words for it, or 0 and how the command ended.
 struct InterpreterRun {
     int error = 0;
     CommandEnd end;
+    std::string failure;  // "No such file or directory"
 };
 
 }  // namespace cadencer

@@ -191,7 +191,7 @@ void Console::endOnBreak() {
     }
     draw("", LineBreak::Yes);
     present();
-    throw ProgramEnd{ProgramEnd::Why::Break};
+    throw ProgramEnd{ProgramEnd::Why::Break, 0, {"*Break*"}};
 }
 
 void Console::waitUntil(Instant deadline, EndOnKey endOnKey) {
@@ -318,6 +318,7 @@ void Console::runCommand(const std::string& commandLine, LineKind kind) {
     if (screen_.cursorRow() == screenRows) screen_.lineBreak();
     screen_.setCursorVisible(false);
     present();
+    if (error != 0 && interpreted && !interpreted->failure.empty()) throw RunError::stated(error, interpreted->failure);
     if (error != 0) throw RunError(error);
 }
 

@@ -80,11 +80,7 @@ public:
     // The current directory as the system writes it; empty when it cannot be told.
     std::string currentDirectory() { return host_.currentDirectory(); }
     // A line for standard error once the terminal has been given back.
-    void reportAfterEnd(const std::string& line) {
-        reportedAfterEnd_ = true;
-        host_.reportAfterEnd(line);
-    }
-    bool reportedAfterEnd() const { return reportedAfterEnd_; }
+    void reportAfterEnd(const std::string& line) { host_.reportAfterEnd(line); }
 
     void pollEvents();
 
@@ -135,7 +131,6 @@ private:
     void waitUntil(Instant deadline, EndOnKey endOnKey);
 
     Host& host_;
-    bool reportedAfterEnd_ = false;
     FileCalls& files_;
     TextEncoding encoding_;  // how printed bytes become characters
     Screen screen_;

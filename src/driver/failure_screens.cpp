@@ -17,22 +17,43 @@ struct BoxLine {
     std::size_t after;
 };
 
-// A solid black-on-grey box whose top-left corner is row 8, column 9. The
-// screen is gone once the terminal has its own screen back, so the box's
-// message (its third line) is said on standard error after the end, unless
-// a line there already names the cause.
+// A solid black-on-grey box whose top-left corner is row 8, column 9. Its
+// words, without the padding, are what the end says again once the
+// terminal has its own screen back.
 [[noreturn]] void showBox(Console& console, std::initializer_list<BoxLine> lines) {
-    if (!console.reportedAfterEnd() && lines.size() > 2) console.reportAfterEnd("cadencer: " + std::string(lines.begin()[2].text));
     console.clearScreen();
+    ProgramEnd end{ProgramEnd::Why::FailureScreen, 0, {}};
     int row = 8;
     for (const BoxLine& line : lines) {
         console.locate(row, 9);
         if (row == 8) console.setColor(0, 7);
         console.printText(std::string(line.before, ' ') + std::string(line.text) + std::string(line.after, ' '),
                           LineBreak::Yes);
+        if (!line.text.empty()) end.words.emplace_back(line.text);
         ++row;
     }
-    throw ProgramEnd{};
+    throw end;
+}
+
+// What a number says where nothing more is known of the failure.
+std::string causeOfNumber(int number) {
+    switch (number) {
+    case monthBeyondTables: return "a date's month runs past December";
+    case illegalFunctionCall: return "a value was out of range, or the command interpreter could not be started";
+    case overflow: return "a number is larger than any it can be";
+    case outOfMemory: return "there was too little memory";
+    case internalError: return "Cadencer failed within itself";
+    case fileNotFound: return "a file was not found";
+    case deviceIoError: return "the system failed to read or write a file";
+    case diskFull: return "the disk is full";
+    case inputPastEnd: return "a file ended before all of it was read";
+    case tooManyFiles: return "too many files are open";
+    case fileLocked: return "another program holds a file of this directory";
+    case featureUnavailable: return "the system lacks what was needed";
+    case accessRefused: return "access to a file was refused";
+    case pathNotFound: return "a path was not found";
+    default: return "the run failed";
+    }
 }
 
 }  // namespace
@@ -71,31 +92,36 @@ void showMissingConfiguration(Console& console) {
                      });
 }
 
-void handleError(Console& console, int errorNumber) {
+void handleError(Console& console, int errorNumber, const std::string& cause) {
     console.suppressEscTrap();
     const auto number = static_cast<std::int16_t>(errorNumber);
-    if (number == fileNotFound) showMissingConfiguration(console);
+    if (number == fileNotFound) {
+        try {
+            showMissingConfiguration(console);
+        } catch (ProgramEnd& end) {
+            end.errorNumber = number;
+            if (!cause.empty()) end.words.push_back(cause);
+            throw;
+        }
+    }
     console.printText("Unrecoverable error: ", LineBreak::No);
     console.printNumber(static_cast<float>(number), LineBreak::Yes);
-    throw ProgramEnd{};
+    throw ProgramEnd{ProgramEnd::Why::Error, number,
+                     {"Unrecoverable error: " + std::to_string(number) + ": " +
+                      (cause.empty() ? causeOfNumber(number) : cause)}};
 }
 
-void reportCause(Console& console, const std::string& failed, const std::string& reason, const std::string& directory) {
-    std::string line = "cadencer: " + failed + " in " + (directory.empty() ? "the start directory" : directory);
-    if (!reason.empty()) line += ": " + reason;
-    console.reportAfterEnd(line);
-}
-
-void reportCause(Console& console, const RunError& error, const std::string& directory) {
-    if (!error.failed().empty()) reportCause(console, error.failed(), error.reason(), directory);
+void handleError(Console& console, const RunError& error, const std::string& directory) {
+    handleError(console, error.number(), error.cause(directory));
 }
 
 void terminateCycle(Console& console) {
     console.locate(23, 21);
-    console.printText("Termination of this Cadencer cycle.", LineBreak::Yes);
+    static constexpr const char* message = "Termination of this Cadencer cycle.";
+    console.printText(message, LineBreak::Yes);
     console.sleepSeconds(1);
     console.disarmEscTrap();
-    throw ProgramEnd{};
+    throw ProgramEnd{ProgramEnd::Why::Escape, 0, {message}};
 }
 
 }  // namespace cadencer

@@ -14,14 +14,13 @@ class RunError;
 [[noreturn]] void showMissingConfiguration(Console& console);
 
 // Error 53 shows the missing-configuration screen; any other number is
-// printed at the cursor as "Unrecoverable error: " and the number.
-[[noreturn]] void handleError(Console& console, int errorNumber);
-
-// Where the failure says what failed, one line on standard error after the
-// end says it, with the directory and the reason: "cadencer: could not
-// write temp.dat in /home/u/jobs: Permission denied".
-void reportCause(Console& console, const std::string& failed, const std::string& reason, const std::string& directory);
-void reportCause(Console& console, const RunError& error, const std::string& directory);
+// printed at the cursor as "Unrecoverable error: " and the number. The end
+// it throws says the number again with what failed: the cause given, else
+// what the number means ("Unrecoverable error: 61: the disk is full").
+[[noreturn]] void handleError(Console& console, int errorNumber, const std::string& cause = {});
+// The failure's own cause, with the start directory named where it names
+// one of its files.
+[[noreturn]] void handleError(Console& console, const RunError& error, const std::string& directory);
 
 // Entered through the Esc trap: says the cycle ends, waits a second, ends.
 [[noreturn]] void terminateCycle(Console& console);

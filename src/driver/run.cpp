@@ -1,13 +1,16 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "calendar/day_number.h"
 #include "checklist/checklist_file.h"
 #include "console/console.h"
 #include "console/host.h"
+#include "driver/end_words.h"
 #include "driver/failure_screens.h"
 #include "driver/run_state.h"
 #include "driver/welcome.h"
@@ -23,7 +26,7 @@ namespace cadencer {
 namespace {
 
 // The loading failure screen speaks of entries; a file longer than any
-// checklist can be is said to be that on standard error too.
+// checklist can be is said to be that at the end too.
 void loadOrFail(Console& console, FileCalls& calls, const Directory& start, RunState& state,
                 const std::string& startDirectory) {
     switch (loadChecklist(console, calls, start, state.checklist, state.lineCount, state.entryCount)) {
@@ -32,12 +35,33 @@ void loadOrFail(Console& console, FileCalls& calls, const Directory& start, RunS
     case LoadOutcome::NotSixLinesPerEntry:
         showFormatFailure(console);
     case LoadOutcome::TooLong:
-        reportCause(console, "could not load " + checklistFileName,
-                    "it is longer than any checklist can be (over " + std::to_string(longestTextFile / 1024) + " KiB)",
-                    startDirectory);
-        showLoadingFailure(console);
+        try {
+            showLoadingFailure(console);
+        } catch (ProgramEnd& end) {
+            end.words.push_back(RunError(0, "could not load " + checklistFileName,
+                                         "it is longer than any checklist can be (over " +
+                                             std::to_string(longestTextFile / 1024) + " KiB)")
+                                    .cause(startDirectory));
+            throw;
+        }
     case LoadOutcome::TooManyEntries:
         showLoadingFailure(console);
+    }
+}
+
+// A date the calendar cannot take says which entry's it is and what it reads.
+bool isDueOrSaid(const ChecklistEntry& entry, RunState& state) {
+    try {
+        return isDue(entry, state.today, state.calendar);
+    } catch (const RunError& error) {
+        const int number = static_cast<int>(state.entryIndex);
+        const auto last = entry.lastRun.find_last_not_of(' ');
+        const std::string date = last == std::string::npos ? "blank" : entry.lastRun.substr(0, last + 1);
+        const std::string what = error.number() == monthBeyondTables ? ": its month is past December"
+                                 : error.number() == overflow       ? ": its year is larger than any year can be"
+                                                                    : "";
+        throw RunError::stated(error.number(), "the last-run date of entry " + std::to_string(number) + " (line " +
+                                                   std::to_string(6 * (number - 1) + 1) + ") is " + date + what);
     }
 }
 
@@ -46,7 +70,7 @@ void walkEntries(Console& console, RunState& state, RunLog& log) {
     for (state.entryIndex = 1; state.entryIndex <= bound; state.entryIndex += 1) {
         console.pollEvents();
         ChecklistEntry& entry = state.checklist[static_cast<std::size_t>(state.entryIndex) - 1];
-        if (isDue(entry, state.today, state.calendar)) {
+        if (isDueOrSaid(entry, state)) {
             showDueEntry(console, entry, state.launcher);
             runEntry(console, entry, state.launcher, &log, static_cast<int>(state.entryIndex));
         }
@@ -77,24 +101,6 @@ FileFacts checklistFacts(FileCalls& calls, const Directory& start) {
     return facts;
 }
 
-// Hands the log's lines for standard error on, on every way out.
-class EndLines {
-public:
-    EndLines(Console& console, const RunLog& log) : console_(console), log_(log) {}
-    ~EndLines() {
-        try {
-            for (const std::string& line : log_.endLines()) console_.reportAfterEnd(line);
-        } catch (...) {
-        }
-    }
-    EndLines(const EndLines&) = delete;
-    EndLines& operator=(const EndLines&) = delete;
-
-private:
-    Console& console_;
-    const RunLog& log_;
-};
-
 // On a file system without locks the run goes on, and says so for a second
 // on the bottom row.
 void sayUnlocked(Console& console) {
@@ -108,13 +114,41 @@ void sayUnlocked(Console& console) {
     console.locate(row, column);
 }
 
-void runSequence(Console& console, FileCalls& calls, RunState& state, const std::string& startDirectory) {
+// The end a failed step comes to: the error handler's message, and the
+// end it throws. An end already under way is that end.
+ProgramEnd endOf(Console& console, std::exception_ptr failure, const std::string& startDirectory) {
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ProgramEnd&) {
+            throw;
+        } catch (const RunError& error) {
+            handleError(console, error, startDirectory);
+        } catch (const std::bad_alloc&) {
+            handleError(console, outOfMemory);
+        } catch (...) {
+            // Whatever else fails ends the run as an error of its own.
+            handleError(console, internalError);
+        }
+    } catch (const ProgramEnd& end) {
+        return end;
+    } catch (...) {
+        // The error handler itself failed: the screen stays as it is.
+    }
+    return ProgramEnd{};
+}
+
+void tellEnd(Console& console, const ProgramEnd& end, const std::vector<RunLog::RanJob>& ran) {
+    for (const std::string& line : endLinesOf(end, ran)) console.reportAfterEnd(line);
+}
+
+// The run from the welcome to its end. Once the run log is open, every end
+// is told and a run that stopped is recorded there; an end before that is
+// the caller's to tell.
+std::optional<ProgramEnd> runSequence(Console& console, FileCalls& calls, RunState& state,
+                                      const std::string& startDirectory) {
     console.clearKeyboardFlags();
-    bool escEnded = false;
-    console.defineEscTrap([&console, &escEnded] {
-        escEnded = true;
-        terminateCycle(console);
-    });
+    console.defineEscTrap([&console] { terminateCycle(console); });
 
     showWelcome(console, state);
 
@@ -126,7 +160,7 @@ void runSequence(Console& console, FileCalls& calls, RunState& state, const std:
     if (!lock.held()) sayUnlocked(console);
     removeLeftFiles(calls, start);
     RunLog log(calls, start, checklistFacts(calls, start));
-    const EndLines endLines(console, log);
+    std::optional<ProgramEnd> end;
     try {
         captureHomeDirectory(console, calls, start, state.homeDirectory);
         loadOrFail(console, calls, start, state, startDirectory);
@@ -139,14 +173,24 @@ void runSequence(Console& console, FileCalls& calls, RunState& state, const std:
         restoreHomeDirectory(console, state.homeDirectory);
         saveChecklist(console, calls, start, state.checklist);
         console.pollEvents();
-    } catch (const ProgramEnd& end) {
+        log.recordNormalEnd(console.wallClock());
+    } catch (...) {
+        end = endOf(console, std::current_exception(), startDirectory);
         // A cycle ended by a key names the entry it was on.
-        if ((escEnded || end.why == ProgramEnd::Why::Break) && state.entryIndex >= 1) {
-            const int entry = static_cast<int>(std::min(state.entryIndex, state.entryCount));
-            log.recordCycleEnd(console.wallClock(), entry, escEnded ? "Esc" : "Break");
+        const bool onEntry = end->why == ProgramEnd::Why::Escape || end->why == ProgramEnd::Why::Break;
+        const int entry = onEntry && state.entryIndex >= 1
+                              ? static_cast<int>(std::min(state.entryIndex, state.entryCount))
+                              : 0;
+        // A directory without a checklist gets no log of its own.
+        try {
+            if (checklistFacts(calls, start).kind != FileKind::Missing)
+                log.recordStop(console.wallClock(), entry, stopTextOf(*end), endWordsOf(*end, log.ranJobs()));
+        } catch (...) {
         }
-        throw;
+        tellEnd(console, *end, log.ranJobs());
     }
+    for (const std::string& line : log.endLines()) console.reportAfterEnd(line);
+    return end;
 }
 
 }  // namespace
@@ -157,22 +201,10 @@ int runCadencer(Host& host, FileCalls& calls) {
     const std::string startDirectory = console.currentDirectory();
     try {
         console.clearScreen();
-        try {
-            runSequence(console, calls, state, startDirectory);
-        } catch (const RunError& error) {
-            reportCause(console, error, startDirectory);
-            handleError(console, error.number());
-        } catch (const ProgramEnd&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            handleError(console, outOfMemory);
-        } catch (...) {
-            // Whatever else fails ends the run as an error of its own.
-            handleError(console, internalError);
-        }
-    } catch (const ProgramEnd&) {
+        runSequence(console, calls, state, startDirectory);
     } catch (...) {
-        // The error handler itself failed: the screen stays as it is.
+        // Before the log was open: a lock that another run holds, say.
+        tellEnd(console, endOf(console, std::current_exception(), startDirectory), {});
     }
     console.presentScreen();
     return 0;

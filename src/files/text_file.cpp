@@ -253,7 +253,11 @@ void checkReplaceable(FileCalls& calls, const Directory& directory, const std::s
 
 DirectoryLock::DirectoryLock(FileCalls& calls, const Directory& directory) : calls_(calls) {
     const int number = calls_.lockDirectory(directory.handle(), lock_);
-    if (number == fileLocked) throw RunError(fileLocked);
+    if (number == fileLocked) {
+        const std::string holder = calls_.lastFailureText();
+        throw RunError::stated(fileLocked, "another run of Cadencer, or listedit saving, holds this directory" +
+                                               (holder.empty() ? std::string() : " (" + holder + ")"));
+    }
     if (number == featureUnavailable) {
         lock_ = noFile;
         return;

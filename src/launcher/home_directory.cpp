@@ -21,6 +21,9 @@ void captureHomeDirectory(Console& console, FileCalls& calls, const Directory& s
         throw;
     }
     FieldReader reader(record);
+    if (reader.atEnd())
+        throw RunError::ofFile(inputPastEnd, scratchFileName,
+                               "is empty: the command interpreter wrote no directory into it");
     homeDirectory = reader.readText();
     console.pollEvents();
     deleteFile(calls, start, scratchFileName);

@@ -23,7 +23,7 @@ public:
     bool changeDirectory(const std::string&) override { return false; }
     bool selectDrive(char) override { return false; }
     InterpreterRun startInterpreter(const std::string&, Screen&, const TypeAhead&) override {
-        return {illegalFunctionCall, {}};
+        return {illegalFunctionCall, {}, {}};
     }
     bool startPrinter() override { return false; }
     void printerWrite(std::string_view) override {}

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <map>
 
 #include "files/file_calls.h"
@@ -162,11 +165,16 @@ public:
                 failed = errno;
         }
         if (failed != 0) {
+            lockHolder_ = failed == EWOULDBLOCK && file >= 0 ? holderOf(file) : std::string();
             for (const int fd : {file, itself})
                 if (fd >= 0) ::close(fd);
             errno = failed;
-            return failure(Failing::Lock);
+            const int number = failure(Failing::Lock);
+            if (!lockHolder_.empty()) lastFailure = EWOULDBLOCK;
+            return number;
         }
+        lockHolder_.clear();
+        if (file >= 0) noteHolder(file);
         lock = file >= 0 ? file : itself;
         if (file >= 0 && itself >= 0) partners_[file] = itself;
         return 0;
@@ -263,6 +271,10 @@ public:
             ::umask(mask);
             mode = 0666 & ~mask;
         }
+        // A file made like a read-only one (the run log beside a read-only
+        // checklist) can still be written by its owner, or it would lock the
+        // next run out of it.
+        if (like.readOnly) mode |= S_IWUSR;
         return retried([&] { return ::fchmod(static_cast<int>(file), mode); }) == 0 ? 0 : failure();
     }
 
@@ -292,9 +304,41 @@ public:
         return retried([&] { return ::unlinkat(fdOf(directory), name.c_str(), 0); }) == 0 ? 0 : failure();
     }
 
-    std::string lastFailureText() override { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }
+    std::string lastFailureText() override {
+        if (lastFailure == EWOULDBLOCK && !lockHolder_.empty()) return lockHolder_;
+        return lastFailure == 0 ? std::string() : std::strerror(lastFailure);
+    }
 
 private:
+    // The lock file says which process holds it, for the one it keeps out;
+    // a lock file this user may only read says nothing new.
+    static void noteHolder(int file) {
+        const std::string text = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(file, 0) == 0) {
+            [[maybe_unused]] const ssize_t written = ::pwrite(file, text.data(), text.size(), 0);
+        }
+    }
+    // "cadencer, process 1234" where the lock file names a process that runs.
+    static std::string holderOf(int file) {
+        char text[32] = {};
+        const ssize_t got = ::pread(file, text, sizeof text - 1, 0);
+        if (got <= 0) return {};
+        char* end = nullptr;
+        const long pid = std::strtol(text, &end, 10);
+        if (pid <= 0 || end == text || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return {};
+        std::string name;
+        const int comm = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+        if (comm >= 0) {
+            char buffer[64] = {};
+            const ssize_t length = ::read(comm, buffer, sizeof buffer - 1);
+            ::close(comm);
+            if (length > 0) name.assign(buffer, static_cast<std::size_t>(length));
+            while (!name.empty() && name.back() == '\n') name.pop_back();
+        }
+        return (name.empty() ? std::string() : name + ", ") + "process " + std::to_string(pid);
+    }
+
+    std::string lockHolder_;
     // A lock's descriptor and the second one that is closed with it.
     std::map<int, int> partners_;
 };

@@ -101,17 +101,32 @@ bool RunLog::write(const std::string& record) {
         return false;
     }
     if (number == 0) number = appendToRunLog(calls_, directory_, record, like_);
+    // A log that lost its write permission says how to have it back.
+    if (number == accessRefused && facts.kind == FileKind::Regular && facts.readOnly && !unwritten_)
+        unwritten_ = "it is read-only; make it writable for this user, or remove it";
     if (number != 0 && !unwritten_) unwritten_ = reasonOf(number);
     return number == 0;
 }
 
 void RunLog::recordJob(const JobRecord& record) {
     const bool logged = write(jobRecordText(record));
+    ran_.push_back({record.entryNumber, record.firstLine});
     if (!record.end.succeeded()) failed_.push_back({record, logged});
 }
 
-void RunLog::recordCycleEnd(const WallClock& when, int entryNumber, const std::string& key) {
-    write(cycleEndText(when, entryNumber, key));
+void RunLog::recordStop(const WallClock& when, int entryNumber, const std::string& how,
+                        const std::vector<std::string>& words) {
+    write(runStopText(when, entryNumber, how, words));
+}
+
+void RunLog::recordNormalEnd(const WallClock& when) {
+    try {
+        const std::vector<LogRecord> records = readRunLog(calls_, directory_);
+        if (records.empty() || !records.back().stopsRun) return;
+    } catch (const RunError&) {
+        return;  // a log that cannot be read is told of when it cannot be written
+    }
+    write(runEndText(when));
 }
 
 std::vector<std::string> RunLog::endLines() const {

@@ -19,7 +19,8 @@ constexpr std::size_t runLogBound = 256 * 1024;
 
 // Appends the record to the log, or rewrites the log with the newest whole
 // records that fit beside it when it would grow past the bound. A new log
-// gets the permissions of `like`. Returns 0 or the error number.
+// gets the permissions of `like`, and may always be written by its owner.
+// Returns 0 or the error number.
 int appendToRunLog(FileCalls& calls, const Directory& directory, const std::string& record, const FileFacts& like);
 
 // The complete records of the log, oldest first; none when there is no log.
@@ -35,7 +36,21 @@ public:
         : calls_(calls), directory_(directory), like_(like) {}
 
     void recordJob(const JobRecord& record);
-    void recordCycleEnd(const WallClock& when, int entryNumber, const std::string& key);
+    // A run that stopped before its end: how, on which entry (0 before any),
+    // and what its end said.
+    void recordStop(const WallClock& when, int entryNumber, const std::string& how,
+                    const std::vector<std::string>& words);
+    // A run that ended as it should: said only after a record of one that
+    // stopped, so that the log's newest word on the runs is true.
+    void recordNormalEnd(const WallClock& when);
+
+    // The jobs that ran in this run, in order: the entry's number and its
+    // first text line.
+    struct RanJob {
+        int entryNumber = 0;
+        std::string firstLine;
+    };
+    const std::vector<RanJob>& ranJobs() const { return ran_; }
 
     // A line for each job that did not end with status 0, and one when the
     // log could not be written, with the reason.
@@ -52,6 +67,7 @@ private:
     const Directory& directory_;
     FileFacts like_;
     std::vector<Failed> failed_;
+    std::vector<RanJob> ran_;
     std::optional<std::string> unwritten_;  // why the log was first not written
 };
 

@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::string_view commandMark = "  $ ";
 constexpr std::string_view outputMark = "  | ";
+constexpr std::string_view wordsMark = "  ! ";
+constexpr std::string_view runField = "run";
 constexpr std::string_view fieldGap = "  ";
 
 std::string dateTimeText(const WallClock& when) {
@@ -49,15 +51,19 @@ bool readHeader(std::string_view line, LogRecord& record) {
     if (!rest.starts_with(fieldGap)) return false;
     rest.remove_prefix(fieldGap.size());
     const std::string_view entry = takeField(rest);
-    if (!entry.starts_with("entry ") || entry.size() == 6 || entry.size() > 9) return false;
     int number = 0;
-    for (char digit : entry.substr(6)) {
-        if (!std::isdigit(static_cast<unsigned char>(digit))) return false;
-        number = number * 10 + (digit - '0');
+    if (entry != runField) {
+        if (!entry.starts_with("entry ") || entry.size() == 6 || entry.size() > 9) return false;
+        for (char digit : entry.substr(6)) {
+            if (!std::isdigit(static_cast<unsigned char>(digit))) return false;
+            number = number * 10 + (digit - '0');
+        }
     }
+    record.when = std::string(line.substr(0, 19));
     record.entryNumber = number;
     record.result = std::string(takeField(rest));
-    record.isJob = !record.result.starts_with("cycle ended");
+    record.stopsRun = record.result.starts_with("cycle ended") || record.result.starts_with("stopped");
+    record.isJob = entry != runField && !record.stopsRun;
     return !record.result.empty();
 }
 
@@ -94,8 +100,19 @@ std::string jobRecordText(const JobRecord& record) {
 }
 
 std::string cycleEndText(const WallClock& when, int entryNumber, const std::string& key) {
-    return dateTimeText(when) + "  entry " + std::to_string(entryNumber) + "  cycle ended by " + key + "\n\n";
+    return runStopText(when, entryNumber, "cycle ended by " + key, {});
 }
+
+std::string runStopText(const WallClock& when, int entryNumber, const std::string& how,
+                        const std::vector<std::string>& words) {
+    std::string text = dateTimeText(when) + "  " +
+                       (entryNumber > 0 ? "entry " + std::to_string(entryNumber) : std::string(runField)) + "  " +
+                       how + "\n";
+    for (const std::string& line : words) text += std::string(wordsMark) + line + "\n";
+    return text + "\n";
+}
+
+std::string runEndText(const WallClock& when) { return dateTimeText(when) + "  " + std::string(runField) + "  ended\n\n"; }
 
 std::vector<LogRecord> readRecords(std::string_view bytes) {
     std::vector<LogRecord> records;
@@ -117,6 +134,8 @@ std::vector<LogRecord> readRecords(std::string_view bytes) {
             continue;
         } else if (line.starts_with(commandMark) && open->isJob && open->commandLine.empty()) {
             open->commandLine = std::string(line.substr(commandMark.size()));
+        } else if (line.starts_with(wordsMark) && open->stopsRun) {
+            open->words.emplace_back(line.substr(wordsMark.size()));
         }
         open->text.append(line);
         open->text += '\n';

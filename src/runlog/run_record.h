@@ -3,7 +3,15 @@
 // Each record is a header line in a fixed form, for example
 //   2026-12-21 07:30:02  entry 2  exit 1  12.4 s  Weekly: backup
 // then, for a job, the command line after "  $ " and the last rows of its
-// output after "  | ", and an empty line that ends it. A record without
+// output after "  | ", and an empty line that ends it. A run that stopped
+// before its end leaves a record of its own, whose lines after "  ! " are
+// what it said at its end:
+//   2026-12-21 07:30:02  run  stopped by error 62
+//     ! Unrecoverable error: 62: cadencer.cfg in /home/u/jobs is empty
+// (a cycle ended by a key names the entry it was on: "entry 2  cycle ended
+// by Esc"), and the next run that ends as it should says so after one:
+//   2026-12-22 07:30:02  run  ended
+// A record without
 // its empty line was cut short (the program was killed while writing it)
 // and is skipped by every reader.
 #pragma once
@@ -38,14 +46,23 @@ std::string endText(const CommandEnd& end);
 std::string jobRecordText(const JobRecord& record);
 // The record of a cycle ended by a key ("Esc", "Break") on an entry.
 std::string cycleEndText(const WallClock& when, int entryNumber, const std::string& key);
+// The record of a run that stopped: how ("stopped by error 62", "cycle ended
+// by Esc"), on which entry (0: before any), and what its end said.
+std::string runStopText(const WallClock& when, int entryNumber, const std::string& how,
+                        const std::vector<std::string>& words);
+// The record of a run that ended as it should, after one that stopped.
+std::string runEndText(const WallClock& when);
 
 // A complete record as read back.
 struct LogRecord {
     std::string text;  // its lines, each with its line feed, without the empty line that ends it
-    int entryNumber = 0;
+    std::string when;  // "2026-12-21 07:30:02"
+    int entryNumber = 0;  // 0 for a record of the run as a whole
     bool isJob = false;
-    std::string result;  // the header's third field: "exit 1", "cycle ended by Esc"
+    bool stopsRun = false;  // a run that stopped before its end
+    std::string result;  // the header's third field: "exit 1", "cycle ended by Esc", "stopped by error 62"
     std::string commandLine;
+    std::vector<std::string> words;  // what a run that stopped said at its end
 };
 
 // The complete records of a log's bytes, oldest first; a record cut short,

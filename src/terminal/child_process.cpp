@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "posix/retried.h"
@@ -35,7 +37,13 @@ constexpr int typeAheadWaitMs = 1000;
 // Where there is no descriptor for a process's end, it is asked this often.
 constexpr auto endPollInterval = std::chrono::milliseconds(50);
 
-int startFailure(int errnoValue) { return errorNumberOf(errnoValue, Failing::StartInterpreter); }
+// The system's words for the last failure to start a command.
+thread_local std::string lastStartFailure;
+
+int startFailure(int errnoValue) {
+    lastStartFailure = std::strerror(errnoValue);
+    return errorNumberOf(errnoValue, Failing::StartInterpreter);
+}
 
 // A plain record as its bytes, for the pipes between the processes.
 template <typename Record>
@@ -221,11 +229,17 @@ int ChildProcess::start(const ChildLaunch& launch, int rows, int columns) {
     statusFd_ = reportPipe[0];
     if (!reported || report.failure != 0 || report.interpreter <= 0) {
         waitForEnd(std::chrono::milliseconds::max());
-        return reported ? startFailure(report.failure) : cannotStart;
+        if (!reported) {
+            lastStartFailure = "the starter ended before it could start it";
+            return cannotStart;
+        }
+        return startFailure(report.failure);
     }
     group_ = report.interpreter;
     return 0;
 }
+
+std::string ChildProcess::startFailureText() { return lastStartFailure; }
 
 ChildProcess::~ChildProcess() {
     if (!ended_) end(std::chrono::milliseconds(0));

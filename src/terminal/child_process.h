@@ -34,6 +34,8 @@ public:
     // received without echo. Returns 0, or the error number of the failure
     // to start it (7 when the system lacks memory or processes for it).
     int start(const ChildLaunch& launch, int rows, int columns);
+    // The system's words for why the last start failed ("No such file or directory").
+    static std::string startFailureText();
 
     // The terminal's master side: the command's output, and its keyboard.
     int master() const { return master_; }

@@ -123,7 +123,7 @@ InterpreterRun runOnChildTerminal(const std::string& program, const std::string&
     for (const std::string& key : typeAhead) launch.typeAhead += key;
     ChildProcess child;
     if (const int failure = child.start(launch, screenRows, screenColumns); failure != 0)
-        return InterpreterRun{failure, {}};
+        return InterpreterRun{failure, {}, ChildProcess::startFailureText()};
     const int output = child.master();
     // Each wake-up reads until the terminal has nothing more. A key or reply
     // that finds the command's input full is dropped, as a full terminal does.
@@ -217,7 +217,7 @@ InterpreterRun runOnChildTerminal(const std::string& program, const std::string&
         if (::ppoll(&more, 1, timeLeft(std::min(drainEnd, Clock::now() + drainQuiet), left), nullptr) == 0) break;
     }
     showNow();
-    return InterpreterRun{0, phase == Phase::Ending ? CommandEnd{CommandEnd::Way::RunEnded, 0, endedBy} : endOf(child)};
+    return InterpreterRun{0, phase == Phase::Ending ? CommandEnd{CommandEnd::Way::RunEnded, 0, endedBy} : endOf(child), {}};
 }
 
 }  // namespace cadencer

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             },
         .runEditor =
             [] {
-                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed);
+                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase);
                 return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
             },
         .characterSet = cadencer::localeEncoding().characterSet(),

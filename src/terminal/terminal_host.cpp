@@ -46,11 +46,57 @@ termios crashModes{};
 volatile std::sig_atomic_t crashModesSaved = 0;
 
 // What gives the terminal back at the end, set up at the start so that a
-// crash handler can write it too: the screen cleared in the terminal's own
-// colours, the cursor shown, and where there is an alternate screen, the
-// shell's own screen back.
+// crash handler can write it too: the terminal's own colours, the cursor
+// shown, and where there is an alternate screen, the screen cleared there
+// and the shell's own screen back. Without one, a program that keeps its
+// last screen leaves it as drawn, with the cursor put on the row below it
+// (endRow), so that what follows stands under it.
 char endBytes[128];
 std::size_t endLength = 0;
+// The terminal's row under the last one drawn on; 0 where the end erases.
+volatile std::sig_atomic_t endRow = 0;
+volatile std::sig_atomic_t terminalRows = 0;
+
+// The cursor to column 1 of the row, or to the last row and one line on
+// where the row lies below the terminal; safe in a signal handler.
+std::size_t placeBelow(int row, int rows, char* out, std::size_t size) {
+    const bool scroll = row > rows;
+    int at = scroll ? rows : row;
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + at % 10);
+        at /= 10;
+    } while (at > 0 && count < sizeof digits);
+    std::size_t length = 0;
+    auto put = [&](char c) {
+        if (length < size) out[length++] = c;
+    };
+    put('\x1b');
+    put('[');
+    while (count > 0) put(digits[--count]);
+    put(';');
+    put('1');
+    put('H');
+    if (scroll) {
+        put('\r');
+        put('\n');
+    }
+    return length;
+}
+
+void writeCursorBelow() {
+    if (endRow <= 0) return;
+    // A blank last screen (the normal end's) is erased, so that even its
+    // blanks take the terminal's own colours.
+    if (endRow == 1) {
+        [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[H\x1b[2J", 7);
+        return;
+    }
+    char bytes[32];
+    const std::size_t length = placeBelow(endRow, terminalRows > 0 ? terminalRows : screenRows, bytes, sizeof bytes);
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, bytes, length);
+}
 
 // The smallest terminal that shows what a run shows: 80x24, with row 25
 // folded onto row 24 (see ScreenRenderer::render).
@@ -158,6 +204,7 @@ void onFatal(int signal) {
         [[maybe_unused]] ssize_t popped = ::write(STDOUT_FILENO, keyboardPop, sizeof keyboardPop - 1);
     }
     [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, endBytes, endLength);
+    writeCursorBelow();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -205,7 +252,8 @@ void drainWakePipe() {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Paste paste) : encoding_(localeEncoding()), paste_(paste) {
+TerminalHost::TerminalHost(Paste paste, AtEnd atEnd)
+    : encoding_(localeEncoding()), paste_(paste), keepsScreen_(atEnd == AtEnd::KeepScreen) {
     const TerminalCapabilities& capabilities = terminalCapabilities();
     renderer_.setEncoding(encoding_);
     renderer_.setBackColorErase(capabilities.backColorErase);
@@ -214,8 +262,9 @@ TerminalHost::TerminalHost(Paste paste) : encoding_(localeEncoding()), paste_(pa
     decoder_.setCharacterSet(encoding_.characterSet());
     // The screen is cleared on the alternate screen too: a terminal may keep
     // what is drawn there (GNU screen unless "altscreen on").
-    const std::string end = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h" + std::string(paste == Paste::Bracketed ? pasteOff : "") +
-                            capabilities.leaveAlternateScreen;
+    keepsScreen_ = keepsScreen_ && capabilities.leaveAlternateScreen.empty();
+    const std::string end = std::string(keepsScreen_ ? "\x1b[0m" : "\x1b[0m\x1b[H\x1b[2J") + "\x1b[?25h" +
+                            std::string(paste == Paste::Bracketed ? pasteOff : "") + capabilities.leaveAlternateScreen;
     endLength = std::min(end.size(), sizeof endBytes);
     std::memcpy(endBytes, end.data(), endLength);
     ::tcgetattr(STDIN_FILENO, &original_);
@@ -253,6 +302,8 @@ TerminalHost::~TerminalHost() {
     stopPrinter();
     setKeyboardFlags(Flags::Popped);
     send(std::string_view(endBytes, endLength));
+    writeCursorBelow();
+    endRow = 0;
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
     crashModesSaved = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ::signal(signal, SIG_DFL);
@@ -423,10 +474,29 @@ void TerminalHost::present(const Screen& screen) {
         return;
     redraw_ = false;
     send(renderer_.render(screen, noted ? noPrinterNote : ""));
+    if (keepsScreen_) noteRowBelow(screen);
     noteShown_ = noted;
     lastScreen_ = &screen;
     lastVersion_ = screen.version();
     presented_ = true;
+}
+
+// The row under the lowest one that shows anything: a character, or a
+// colour other than the blank screen's. Row 25 is shown on row 24 of a
+// terminal of 24 rows.
+void TerminalHost::noteRowBelow(const Screen& screen) {
+    int lowest = 0;
+    for (int row = screenRows; row >= 1 && lowest == 0; --row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell& cell = screen.cell(row, column);
+            if (cell.glyph != U' ' || cell.background != 0) {
+                lowest = row;
+                break;
+            }
+        }
+    }
+    terminalRows = rows_;
+    endRow = std::min(lowest, rows_) + 1;
 }
 
 void TerminalHost::notePrinterFailure() {
@@ -467,8 +537,10 @@ InterpreterRun TerminalHost::startInterpreter(const std::string& commandLine, Sc
     setKeyboardFlags(Flags::Popped);
     if (paste_ == Paste::Bracketed) send(pasteOff);
     inCommand_ = true;
-    InterpreterRun result = runOnChildTerminal(interpreterProgram(), commandLine, screen, keys, session);
+    const std::string program = interpreterProgram();
+    InterpreterRun result = runOnChildTerminal(program, commandLine, screen, keys, session);
     inCommand_ = false;
+    if (result.error != 0) result.failure = "could not start the command interpreter " + program + ": " + result.failure;
     if (result.end.way == CommandEnd::Way::RunEnded && terminateSignal == SIGHUP)
         result.end.cause = CommandEnd::Cause::HangUp;
     setKeyboardFlags(Flags::Pushed);

@@ -26,8 +26,12 @@ public:
     // terminal expects), or between the marks ESC [200~ and ESC [201~ of a
     // bracketed paste, for a program that tells a paste from typing.
     enum class Paste { AsTyped, Bracketed };
+    // What the end leaves on a terminal without an alternate screen: the
+    // last screen as drawn, with the cursor under it (Cadencer's own run,
+    // whose last words stay in view), or the screen erased (an editor).
+    enum class AtEnd { KeepScreen, Erase };
     // Standard input and output must be the terminal.
-    explicit TerminalHost(Paste paste = Paste::AsTyped);
+    explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -61,9 +65,11 @@ private:
     void notePrinterFailure();
     bool readKeyboard();
     void takeSignals(const Screen* screen);
+    void noteRowBelow(const Screen& screen);
 
     TextEncoding encoding_;
     Paste paste_;
+    bool keepsScreen_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
     KeyDecoder decoder_;

@@ -38,7 +38,7 @@ InterpreterRun startWindowsInterpreter(const std::string& line) {
         const DWORD error = GetLastError();
         const bool memory =
             error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_COMMITMENT_LIMIT;
-        return InterpreterRun{memory ? outOfMemory : illegalFunctionCall, {}};
+        return InterpreterRun{memory ? outOfMemory : illegalFunctionCall, {}, {}};
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);

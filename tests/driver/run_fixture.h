@@ -54,6 +54,15 @@ inline const std::string isADirectory = ": " + textOfWindowsError(5);  // ERROR_
 inline const std::string isADirectory = ": Is a directory";
 #endif
 
+// What the end says of the missing-configuration screen: its words, a line each.
+inline const std::vector<std::string> missingConfigurationLines = {
+    "cadencer: Cadencer Initialization Failure",
+    "cadencer: Unable to locate the configuration file: cadencer.cfg.",
+    "cadencer: The configuration file must be in the same directory as",
+    "cadencer: cadencer.exe. If cadencer.cfg does not exist, run the",
+    "cadencer: configuration utility: listedit.exe.",
+};
+
 struct Run : ::testing::Test {
     TempDirectory directory;
     SimHost host{WallClock{1994, 3, 15, 8, 0, 0, 0}};

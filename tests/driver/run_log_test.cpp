@@ -135,7 +135,12 @@ TEST_F(RunLogged, EscAndBreakEndingTheCycleNameTheEntry) {
         const std::vector<LogRecord> records = log();
         ASSERT_EQ(records.size(), 2u) << readFile("cadencer.log");
         EXPECT_EQ(records[0].result, "exit 0");
-        EXPECT_EQ(undated(records[1]), std::string("  entry 2  cycle ended by ") + (esc ? "Esc" : "Break") + "\n");
+        const std::string said = esc ? "Termination of this Cadencer cycle." : "*Break*";
+        const std::string unstamped =
+            "entry 1 \"First\" ran in this cycle and is not stamped: it runs again at the next start";
+        EXPECT_EQ(undated(records[1]), std::string("  entry 2  cycle ended by ") + (esc ? "Esc" : "Break") +
+                                           "\n  ! " + said + "\n  ! " + unstamped + "\n");
+        EXPECT_EQ(ended.reportedAfterEnd, (std::vector<std::string>{"cadencer: " + said, "cadencer: " + unstamped}));
         EXPECT_EQ(readFile("cadencer.cfg"), file);
     }
 }

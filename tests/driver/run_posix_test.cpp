@@ -27,8 +27,9 @@ TEST_F(Run, AChecklistThatIsNoFileShowsTheMissingConfigurationScreenAndStandardE
     ASSERT_EQ(::mkfifo("cadencer.cfg", 0644), 0);
     run();
     EXPECT_EQ(host.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
-    EXPECT_EQ(host.reportedAfterEnd, std::vector<std::string>{"cadencer: could not read cadencer.cfg in " + home +
-                                                              ": it is a named pipe (FIFO), not a file"});
+    std::vector<std::string> said = missingConfigurationLines;
+    said.push_back("cadencer: could not read cadencer.cfg in " + home + ": it is a named pipe (FIFO), not a file");
+    EXPECT_EQ(host.reportedAfterEnd, said);
 }
 
 TEST_F(Run, ASignalCuttingAFileCallShortLosesNothing) {

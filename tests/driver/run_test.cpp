@@ -162,7 +162,8 @@ TEST_F(Run, AReadOnlyChecklistIsReportedAtTheEndAndKept) {
     EXPECT_EQ(readFile("cadencer.cfg"), file);
     EXPECT_EQ(host.shown().rowText(1), row80("Unrecoverable error:  75 "));
     EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not write cadencer.cfg in " + home + ": it is read-only"});
+              std::vector<std::string>{"cadencer: Unrecoverable error: 75: could not write cadencer.cfg in " + home +
+                                       ": it is read-only"});
 }
 
 TEST_F(Run, TheStartingDirectoryIsLockedForTheRun) {
@@ -298,11 +299,9 @@ TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
     const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
     const struct {
         int errnoValue;
-        const char* shown;
+        int number;
         const char* reason;
-    } cases[] = {{EIO, "Unrecoverable error:  57 ", "Input/output error"},
-                 {EACCES, "Unrecoverable error:  75 ", "Permission denied"},
-                 {EROFS, "Unrecoverable error:  75 ", "Read-only file system"}};
+    } cases[] = {{EIO, 57, "Input/output error"}, {EACCES, 75, "Permission denied"}, {EROFS, 75, "Read-only file system"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errnoValue);
         writeFile("cadencer.cfg", file);
@@ -312,9 +311,11 @@ TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
         SimHost failing;
         runCadencer(failing, calls);
         EXPECT_EQ(failing.commandLines, std::vector<std::string>{}) << "not even its cd > temp.dat";
-        EXPECT_NE(screenText(failing.shown()).find(c.shown), std::string::npos) << screenText(failing.shown());
+        const std::string shown = "Unrecoverable error:  " + std::to_string(c.number) + " ";
+        EXPECT_NE(screenText(failing.shown()).find(shown), std::string::npos) << screenText(failing.shown());
         EXPECT_EQ(failing.reportedAfterEnd,
-                  std::vector<std::string>{"cadencer: could not lock the directory in " + home + ": " + c.reason});
+                  std::vector<std::string>{"cadencer: Unrecoverable error: " + std::to_string(c.number) +
+                                           ": could not lock the directory in " + home + ": " + c.reason});
         EXPECT_EQ(readFile("cadencer.cfg"), file);
     }
 }
@@ -329,10 +330,10 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
     } cases[] = {
         {"a left-over new checklist that is a directory",
          [](FaultyFileCalls&) { std::filesystem::create_directory(".cadencer.cfg.new"); }, "Unrecoverable error:  75 ",
-         "could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
+         "Unrecoverable error: 75: could not remove the left-over .cadencer.cfg.new in " + home + isADirectory},
         {"a left-over new temp.dat that is a directory",
          [](FaultyFileCalls&) { std::filesystem::create_directory(".temp.dat.new"); }, "Unrecoverable error:  75 ",
-         "could not remove the left-over .temp.dat.new in " + home + isADirectory},
+         "Unrecoverable error: 75: could not remove the left-over .temp.dat.new in " + home + isADirectory},
         {"no room for the new checklist",
          [](FaultyFileCalls& calls) {
              // The first new file is temp.dat's; the second is the checklist's.
@@ -341,7 +342,8 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
              };
              calls.failErrno = ENOSPC;
          },
-         "Unrecoverable error:  61 ", "could not write cadencer.cfg in " + home + ": No space left on device"},
+         "Unrecoverable error:  61 ",
+         "Unrecoverable error: 61: could not write cadencer.cfg in " + home + ": No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +390,9 @@ TEST_F(Run, WhenTempDatCannotBeWrittenOrReadTheScreenStaysAndStandardErrorSaysWh
         SimHost failing;
         runCadencer(failing, calls);
         EXPECT_EQ(failing.shown().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
-        EXPECT_EQ(failing.reportedAfterEnd, std::vector<std::string>{"cadencer: " + c.reported});
+        std::vector<std::string> said = missingConfigurationLines;
+        said.push_back("cadencer: " + c.reported);
+        EXPECT_EQ(failing.reportedAfterEnd, said);
         std::filesystem::remove("temp.dat");
     }
 }
@@ -399,16 +403,19 @@ TEST_F(Run, AChecklistLongerThanAnyCanBeShowsTheLoadingFailureAndStandardErrorSa
     run();
     EXPECT_NE(host.shown().rowText(8).find("Cadencer Loading Failure"), std::string::npos) << screenText(host.shown());
     EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: could not load cadencer.cfg in " + home +
-                                       ": it is longer than any checklist can be (over 1024 KiB)"});
+              (std::vector<std::string>{"cadencer: Cadencer Loading Failure",
+                                        "cadencer: Maximum number of programs in configuration file exceeded.",
+                                        "cadencer: Remove excess configuration items and try again.",
+                                        "cadencer: For additional help see the documentation.",
+                                        "cadencer: could not load cadencer.cfg in " + home +
+                                            ": it is longer than any checklist can be (over 1024 KiB)"}));
 }
 
-// The screen goes with the alternate screen at the end: standard error keeps
-// its message, and only that, where no cause was named before it.
+// The screen goes with the alternate screen at the end: standard error
+// keeps its words, a line each.
 TEST_F(Run, AMissingChecklistIsNamedOnStandardErrorAfterTheEnd) {
     run();
-    EXPECT_EQ(host.reportedAfterEnd,
-              std::vector<std::string>{"cadencer: Unable to locate the configuration file: cadencer.cfg."});
+    EXPECT_EQ(host.reportedAfterEnd, missingConfigurationLines);
 }
 
 

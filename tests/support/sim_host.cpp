@@ -66,7 +66,7 @@ InterpreterRun SimHost::startInterpreter(const std::string& commandLine, Screen&
     now_ += commandDuration;
     if (realInterpreter) return runRealInterpreter(commandLine, screen, keys, directory_);
     const int error = interpreter ? interpreter(platformInterpreterProgram(), commandLine, screen) : 0;
-    return InterpreterRun{error, commandEnd ? commandEnd(commandLine) : CommandEnd{}};
+    return InterpreterRun{error, commandEnd ? commandEnd(commandLine) : CommandEnd{}, {}};
 }
 
 KeyEvent character(char c) {

@@ -415,9 +415,11 @@ void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 class AfterTheRun : public ::testing::TestWithParam<EndCase> {};
 
 // What the shell wrote before the run is on the screen again after it,
-// where the terminal has an alternate screen; without one the screen is
-// cleared. Either way every cell is in the terminal's own colours, as a
-// light-background terminal needs.
+// where the terminal has an alternate screen, and every cell is in the
+// terminal's own colours, as a light-background terminal needs. Without one,
+// the normal end's blank screen is cleared the same way; a run that a signal
+// ended leaves its last screen as drawn, and what follows comes under it in
+// the terminal's own colours.
 TEST_P(AfterTheRun, TheShellsScreenComesBackInItsOwnColours) {
     const EndCase& c = GetParam();
     if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
@@ -442,9 +444,22 @@ TEST_P(AfterTheRun, TheShellsScreenComesBackInItsOwnColours) {
     else
         EXPECT_EQ(terminal.text().find("before the run"), std::string::npos) << terminal.text();
     EXPECT_NE(terminal.text().find("after"), std::string::npos) << terminal.text();
-    EXPECT_EQ(terminal.text().find("Insert disk"), std::string::npos) << terminal.text();
-    EXPECT_TRUE(allCellsIn(terminal.colours(), 0, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
-    EXPECT_TRUE(terminal.cursorState().starts_with("1 ")) << terminal.cursorState();
+    if (c.alternateScreen || !c.byFatalSignal) {
+        EXPECT_EQ(terminal.text().find("Insert disk"), std::string::npos) << terminal.text();
+        EXPECT_TRUE(allCellsIn(terminal.colours(), 0, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
+        EXPECT_TRUE(terminal.cursorState().starts_with("1 ")) << terminal.cursorState();
+    } else {
+        // The prompt and the Esc line stay; the shell goes on under them
+        // (and may scroll them up with what it says of the signal).
+        const std::string text = terminal.text();
+        EXPECT_NE(text.find("<Insert disk"), std::string::npos) << text;
+        EXPECT_LT(text.find("<Press Esc to exit>"), text.find("after")) << text;
+        const auto rows = terminal.rows();
+        int afterRow = 0;
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+            if (rows[static_cast<std::size_t>(row)] == "after") afterRow = row;
+        EXPECT_TRUE(allCellsIn(terminal.colours(), afterRow, 24, {-1, -1}, Erased::LeftOut)) << terminal.withAttributes();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

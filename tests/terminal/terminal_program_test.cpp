@@ -133,10 +133,16 @@ TEST(TerminalRun, ShowsTheWelcomeScreenAndGivesTheTerminalBack) {
     EXPECT_EQ(program.terminal().beforeLastClear().rowText(10), at(9, "   Unable to locate the configuration file: cadencer.cfg.    "));
     EXPECT_TRUE(program.terminal().cursorVisible());
     // Leaving the alternate screen puts the cursor back where it stood before
-    // the run, and the screen's message stays in view on standard error.
-    EXPECT_EQ(program.terminal().rowText(1), row80("cadencer: Unable to locate the configuration file: cadencer.cfg."));
-    EXPECT_EQ(program.terminal().rowText(2), row80(""));
-    EXPECT_EQ(program.terminal().cursorRow(), 2);
+    // the run, and the screen's words stay in view on standard error.
+    const std::vector<std::string> words = {"Cadencer Initialization Failure",
+                                            "Unable to locate the configuration file: cadencer.cfg.",
+                                            "The configuration file must be in the same directory as",
+                                            "cadencer.exe. If cadencer.cfg does not exist, run the",
+                                            "configuration utility: listedit.exe."};
+    for (std::size_t k = 0; k < words.size(); ++k)
+        EXPECT_EQ(program.terminal().rowText(static_cast<int>(k) + 1), row80("cadencer: " + words[k]));
+    EXPECT_EQ(program.terminal().rowText(6), row80(""));
+    EXPECT_EQ(program.terminal().cursorRow(), 6);
     EXPECT_EQ(program.terminal().cursorColumn(), 1);
     EXPECT_EQ(program.modesNow(), program.modesBefore());
 }
@@ -232,18 +238,24 @@ TEST(TerminalRun, ATerminalThatCannotPlaceTheCursorIsRefused) {
     EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg"}));
 }
 
-// Without a terminfo entry the run draws as on every current terminal and
-// ends on a screen cleared in the terminal's own colours.
+// Without a terminfo entry the run draws as on every current terminal; with
+// no alternate screen to leave, its last screen stays as drawn, and the
+// words follow under it in the terminal's own colours.
 TEST(TerminalRun, ATerminalTypeWithoutAnEntryGetsPlainSequencesAndACleanEnd) {
     TempDirectory directory;
     PtyProgram program(fastRunWith(directory.path(), "TERM=no-such-terminal-type"));
     ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
     EXPECT_EQ(program.terminal().colorsAt(1, 1), (std::pair{0, 7}));
     EXPECT_EQ(program.waitForExit(15s), 0);
-    EXPECT_EQ(program.terminal().rowText(1), row80("cadencer: Unable to locate the configuration file: cadencer.cfg."));
-    for (int row = 2; row <= 25; ++row) EXPECT_EQ(program.terminal().rowText(row), row80("")) << row;
-    EXPECT_EQ(program.terminal().cursorRow(), 2);
-    EXPECT_TRUE(program.terminal().cursorVisible());
+    const VirtualTerminal& terminal = program.terminal();
+    EXPECT_EQ(terminal.rowText(8), at(9, std::string(15, ' ') + "Cadencer Initialization Failure" + std::string(15, ' ')));
+    EXPECT_EQ(terminal.colorsAt(8, 9), (std::pair{0, 7})) << "the box as drawn";
+    EXPECT_EQ(terminal.rowText(13), at(9, "   configuration utility: listedit.exe." + std::string(22, ' ')));
+    EXPECT_EQ(terminal.rowText(15), row80("cadencer: Cadencer Initialization Failure"));
+    EXPECT_EQ(terminal.colorsAt(15, 1), (std::pair{7, 0})) << "the words in the terminal's own colours";
+    EXPECT_EQ(terminal.rowText(19), row80("cadencer: configuration utility: listedit.exe."));
+    EXPECT_EQ(terminal.cursorRow(), 20);
+    EXPECT_TRUE(terminal.cursorVisible());
 }
 
 // ESCDELAY gives the rest of an arrow key's sequence longer to come, as on
@@ -494,10 +506,11 @@ TEST(TerminalRun, ATerminationWhileACommandIgnoresItEndsTheCommandToo) {
         EXPECT_EQ(program.modesNow(), program.modesBefore());
         EXPECT_TRUE(program.terminal().cursorVisible());
         EXPECT_EQ(readFile("cadencer.cfg"), file);
-        // The job's record says the run ended it.
+        // The job's record says the run ended it, and the run's that it stopped.
         const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
-        ASSERT_EQ(records.size(), 1u) << readFile("cadencer.log");
+        ASSERT_EQ(records.size(), 2u) << readFile("cadencer.log");
         EXPECT_EQ(records[0].result, c.result);
+        EXPECT_TRUE(records[1].stopsRun);
     }
 }
 
@@ -588,7 +601,7 @@ TEST(TerminalRun, ALeftOverThatCannotBeRemovedEndsTheRunBeforeItsFirstJob) {
     EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
     EXPECT_NE(allRows(program.terminal().beforeLastClear()).find("Unrecoverable error:  75 "), std::string::npos)
         << program.terminal().beforeLastClear().screenText();
-    EXPECT_NE(allRows(program.terminal()).find("cadencer: could not remove the left-over .cadencer.cfg.new in " + directory.path() +
+    EXPECT_NE(allRows(program.terminal()).find("cadencer: Unrecoverable error: 75: could not remove the left-over .cadencer.cfg.new in " + directory.path() +
                          ": Is a directory"),
               std::string::npos)
         << program.terminal().screenText();
