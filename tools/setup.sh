@@ -38,6 +38,7 @@ packages=(
   bc                                                          # the benchmarks' arithmetic
   tmux screen locales                                         # real terminals and an 8-bit locale in the tests
   dialog                                                      # the benchmarks' comparisons
+  python3                                                     # a JSON parser for listedit's --json in the tests
 )
 windows_build=(
   build-essential cmake                                       # make, and cmake with cpack

@@ -32,8 +32,11 @@ LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& d
     const FileContent content = readWholeFile(calls, directory, checklistFileName);
     // Far more than ten entries hold: counting it would only take long.
     if (!content.complete) return LoadOutcome::TooLong;
-    const std::string& bytes = content.bytes;
+    return loadChecklistText(console, content.bytes, checklist, lineCount, entryCount);
+}
 
+LoadOutcome loadChecklistText(Console& console, std::string_view bytes, Checklist& checklist, float& lineCount,
+                              float& entryCount) {
     FieldReader counter(bytes);
     // An empty file's first read runs past its end.
     if (counter.atEnd()) throw RunError::ofFile(inputPastEnd, checklistFileName, "is empty");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "checklist/checklist_entry.h"
 #include "files/file_calls.h"
@@ -25,6 +26,13 @@ enum class LoadOutcome {
 // checklist. Failures to open or read are raised as error numbers.
 LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
                           float& lineCount, float& entryCount);
+
+// The same two passes over the file's bytes, for a caller that has them:
+// what the loader makes of a file is decided here alone. `console` is
+// polled between steps and gives the character set of the texts. Raises
+// what the reader raises (62 past the end, 6 an interval out of range).
+LoadOutcome loadChecklistText(Console& console, std::string_view bytes, Checklist& checklist, float& lineCount,
+                              float& entryCount);
 
 // Rewrites the file in the directory with every entry in its full written
 // form. Esc, Break and termination are held off until it is done.

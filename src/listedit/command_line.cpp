@@ -28,7 +28,7 @@ const std::string noChecklistText = checklistFileName + ": there is none here; r
 }  // namespace
 
 const char* const listeditUsage =
-    "usage: listedit [--list [--tsv | --json] | --check | --due | --log [N]] [DIRECTORY] | --help | --version";
+    "usage: listedit [--list [--wide | --tsv | --json] | --check | --due | --log [N]] [DIRECTORY] | --help | --version";
 
 ListeditArguments parseListeditArguments(const std::vector<std::string>& arguments) {
     ListeditArguments parsed;
@@ -67,6 +67,10 @@ ListeditArguments parseListeditArguments(const std::vector<std::string>& argumen
                                                   : ListeditMode::Due;
             continue;
         }
+        if (argument == "--wide") {
+            parsed.wide = true;
+            continue;
+        }
         if (argument == "--tsv" || argument == "--json") {
             if (parsed.format != ListFormat::Table) return bad("only one of --tsv and --json");
             parsed.format = argument == "--tsv" ? ListFormat::Tsv : ListFormat::Json;
@@ -78,6 +82,8 @@ ListeditArguments parseListeditArguments(const std::vector<std::string>& argumen
         parsed.directory = argument;
     }
     if (parsed.format != ListFormat::Table && parsed.mode != ListeditMode::List) return bad("--tsv and --json go with --list");
+    if (parsed.wide && (parsed.mode != ListeditMode::List || parsed.format != ListFormat::Table))
+        return bad("--wide goes with --list alone");
     return parsed;
 }
 
@@ -86,16 +92,19 @@ std::string listeditHelp(const std::string& keysHelp) {
            "\n\n"
            "Edits cadencer.cfg, the checklist that cadencer runs, in the current\n"
            "directory or in DIRECTORY; offers to create one where there is none.\n\n"
-           "  --list     print the entries as a table and exit; with --tsv, as\n"
-           "             tab-separated rows under a header, with --json, as a JSON\n"
-           "             array; both with the full texts\n"
+           "  --list     print the entries as a table and exit: cut to 80 columns\n"
+           "             on a screen, in full rows where the output goes to a file\n"
+           "             or a pipe or with --wide; with --tsv, as tab-separated rows\n"
+           "             under a header, with --json, as a JSON array; both with\n"
+           "             the full texts\n"
            "  --due      print what the next start of cadencer runs, in order\n"
            "  --check    load the file as cadencer does and report, with its line,\n"
            "             everything a run would stop on or that is almost surely a\n"
            "             mistake; exit 0 when cadencer reads it and nothing looks\n"
            "             wrong, 1 when cadencer cannot read it or a run stops on it\n"
-           "             (including a file it cannot rewrite), 3 when it reads it\n"
-           "             with warnings\n"
+           "             (a file or directory it cannot write, a date it cannot\n"
+           "             work out) or runs a command cut at 80 columns, 3 when\n"
+           "             it reads it with warnings\n"
            "  --log [N]  print the records of cadencer.log, newest first: those of\n"
            "             entry N, or all of them\n"
            "  --help     show this text and exit\n"
@@ -109,10 +118,15 @@ PlainOutput listEntries(const std::string* bytes, DayNumber today, CharacterSet 
     const FileReport report = checkChecklist(*bytes, today, set);
     if (report.readability == Readability::Unreadable)
         return {1, "", problemLines(report) + checklistFileName + ": cannot be made sense of\n"};
-    const std::string listed = format == ListFormat::Tsv    ? tsvOf(report.entries, today, runLog)
-                               : format == ListFormat::Json ? jsonOf(report.entries, today, runLog)
-                                                            : entryTable(report.entries, today, set, runLog);
-    return {0, listed, problemLines(report)};
+    const std::string listed = format == ListFormat::Tsv      ? tsvOf(report.entries, today, runLog)
+                               : format == ListFormat::Json   ? jsonOf(report.entries, today, runLog)
+                               : format == ListFormat::Narrow ? narrowEntryTable(report.entries, today, set, runLog)
+                                                              : entryTable(report.entries, today, set, runLog);
+    // A run that stopped follows a table; beside the fields for scripts it goes to standard error.
+    const std::string stopped = lastRunStopped(runLog);
+    const bool table = format == ListFormat::Table || format == ListFormat::Narrow;
+    const std::string note = stopped.empty() ? "" : stopped + "\n";
+    return {0, listed + (table ? note : ""), problemLines(report) + (table ? "" : note)};
 }
 
 PlainOutput dueEntries(const RunCheck& check, const std::string* bytes, DayNumber today, CharacterSet set) {
@@ -154,6 +168,9 @@ PlainOutput checkEntries(const RunCheck& check, const std::string* bytes, DayNum
     else if (check.verdict == CheckVerdict::ReadsWithWarnings)
         out += checklistFileName + ": Cadencer reads it: " + entryCount(check.entries.size()) + ", with " +
                std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + "\n";
+    else if (check.loaded && std::none_of(check.findings.begin(), check.findings.end(),
+                                          [](const Finding& f) { return f.weight == Weight::Stops; }))
+        out += checklistFileName + ": Cadencer reads it, but a run carries out a command other than the one written\n";
     else if (check.loaded)
         out += checklistFileName + ": Cadencer reads it, but a run stops on it\n";
     return {static_cast<int>(check.verdict), out, ""};
@@ -161,11 +178,20 @@ PlainOutput checkEntries(const RunCheck& check, const std::string* bytes, DayNum
 
 PlainOutput logRecords(const std::vector<LogRecord>* records, const std::string* checklistBytes, std::size_t entry,
                        DayNumber today) {
-    if (records == nullptr) return {1, "", runLogFileName + ": there is none here; cadencer writes it when a job runs\n"};
-    if (entry == 0) return {0, recordsText(std::vector<LogRecord>(records->rbegin(), records->rend())), ""};
-    std::vector<LogRecord> found;
     const FileReport report = checkChecklist(checklistBytes ? *checklistBytes : "", today);
-    if (checklistBytes != nullptr && entry <= report.entries.size()) {
+    const bool listed = checklistBytes != nullptr && report.readability != Readability::Unreadable;
+    if (entry > 0 && listed && entry > report.entries.size())
+        return {1, "", checklistFileName + ": there is no entry " + std::to_string(entry) + "; it holds " +
+                           entryCount(report.entries.size()) + "\n"};
+    if (records == nullptr) return {1, "", runLogFileName + ": there is none here; cadencer writes it when a job runs\n"};
+    if (entry == 0) {
+        const std::string stopped = lastRunStopped(*records);
+        return {0, (stopped.empty() ? "" : stopped + "\n\n") +
+                       recordsText(std::vector<LogRecord>(records->rbegin(), records->rend())),
+                ""};
+    }
+    std::vector<LogRecord> found;
+    if (listed) {
         found = recordsOfEntry(*records, entry, report.entries[entry - 1]);
     } else {
         for (auto record = records->rbegin(); record != records->rend(); ++record)

@@ -13,12 +13,14 @@ namespace cadencer {
 
 enum class ListeditMode { Edit, List, Check, Due, Log, Help, Version, BadArgument };
 
-// How --list prints the entries.
-enum class ListFormat { Table, Tsv, Json };
+// How --list prints the entries: the table of full rows, the same cut to
+// 80 columns for a screen, or rows for scripts.
+enum class ListFormat { Table, Narrow, Tsv, Json };
 
 struct ListeditArguments {
     ListeditMode mode = ListeditMode::Edit;
     ListFormat format = ListFormat::Table;
+    bool wide = false;         // --wide: the full rows, on a screen too
     std::size_t logEntry = 0;  // for Log: the entry whose records are printed; 0 for every one
     std::string directory;  // empty for the current one
     std::string error;      // for BadArgument

@@ -41,6 +41,21 @@ std::string dateOfDayNumber(long day) {
     return dateText(month, static_cast<int>(rest + 1), static_cast<int>(year));
 }
 
+std::string takenDateText(DayNumber day) {
+    if (day == 0) return "no date at all, day 0";
+    const std::string date = day >= 1 && day < 1e7f ? dateOfDayNumber(static_cast<long>(day)) : "";
+    return date.empty() ? "day " + std::to_string(static_cast<long long>(day)) + " of its calendar, which has no date"
+                        : date;
+}
+
+DayNumber dayNumberOfOrZero(const std::string& date) {
+    try {
+        return dayNumberOf(date);
+    } catch (const RunError&) {
+        return 0;
+    }
+}
+
 std::string nextDueText(const ChecklistEntry& entry, DayNumber today) {
     try {
         CalendarValues values;

@@ -13,6 +13,13 @@ namespace cadencer {
 // calendar where every fourth year is a leap year; empty outside that span.
 std::string dateOfDayNumber(long day);
 
+// The day of Cadencer's calendar as a person reads it: its date, or "no
+// date at all, day 0", or "day N of its calendar" outside its dates.
+std::string takenDateText(DayNumber day);
+
+// The day number of a date text, or 0 where Cadencer stops on it.
+DayNumber dayNumberOfOrZero(const std::string& date);
+
 // What the list shows for the entry on the day `today`: "due now", "never",
 // the date it falls due, or "error N" when Cadencer stops on its date.
 std::string nextDueText(const ChecklistEntry& entry, DayNumber today);

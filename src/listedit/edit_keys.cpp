@@ -57,6 +57,10 @@ EditKey numberedKey(int number) {
     case 4:
     case 8:
         return kindOnly(EditKeyKind::End);
+    case 5:
+        return kindOnly(EditKeyKind::PageUp);
+    case 6:
+        return kindOnly(EditKeyKind::PageDown);
     case 11:
         return kindOnly(EditKeyKind::F1);
     case 12:
@@ -112,6 +116,8 @@ EditKey decodeEditKey(std::string_view bytes) {
             return kindOnly(EditKeyKind::Interrupt);
         case '\x13':
             return kindOnly(EditKeyKind::F2);
+        case '\x15':
+            return kindOnly(EditKeyKind::ClearField);
         default:
             if (c >= ' ' && c <= '~') return EditKey{EditKeyKind::Character, c, std::string(1, c)};
             break;

@@ -15,9 +15,12 @@ enum class EditKeyKind {
     Right,
     Home,
     End,
+    PageUp,
+    PageDown,
     Insert,
     Delete,
     Backspace,
+    ClearField,  // Ctrl+U, as shells clear the line with it
     Tab,
     BackTab,  // Shift+Tab
     Enter,

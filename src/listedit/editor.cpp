@@ -1,3 +1,6 @@
+// The editor from its start to its end: opening the file (or offering a new
+// one, or saying why it cannot be used), saving with the questions a save
+// asks, and the screen left clean.
 #include "listedit/editor.h"
 
 #include <optional>
@@ -6,14 +9,14 @@
 #include "checklist/checklist_file.h"
 #include "console/console.h"
 #include "files/text_file.h"
-#include "listedit/command_line.h"
-#include "listedit/due_dates.h"
 #include "listedit/edit_keys.h"
+#include "listedit/command_line.h"
 #include "listedit/editing_host.h"
+#include "listedit/editor_state.h"
 #include "listedit/entry_columns.h"
 #include "listedit/entry_form.h"
 #include "listedit/file_check.h"
-#include "listedit/log_view.h"
+#include "listedit/list_screen.h"
 #include "listedit/merge.h"
 #include "listedit/run_check.h"
 #include "listedit/run_results.h"
@@ -25,124 +28,6 @@
 namespace cadencer {
 namespace {
 
-constexpr int headingRow = 6;
-constexpr int firstEntryRow = 7;
-constexpr std::size_t visibleEntries = 10;
-constexpr int firstProblemRow = 18;
-constexpr int problemRows = 5;
-
-constexpr const char* listKeys = "Enter edit  Ins add  Del delete  -/+ move  T today  N next start  u undo  ? keys";
-
-struct Editor {
-    Editor(Console& console_, FileCalls& calls_, std::string directory_)
-        : console(console_), calls(calls_), directory(std::move(directory_)), here(calls_, ".") {}
-    Console& console;
-    FileCalls& calls;
-    std::string directory;  // its name, as shown
-    const Directory here;   // the one loaded from and saved to
-    DayNumber today = 0;
-    std::string todayText;
-
-    Checklist entries;
-    Checklist base;   // as loaded or last saved
-    Origins origins;  // of each entry in `base`
-    std::vector<Problem> problems;  // what loading found, until the next save
-    std::optional<std::string> onDisk;
-    // Asked before the first save of a file whose problems a save makes
-    // permanent (a text a shifted field drops, a value listedit made up);
-    // empty where there is nothing to ask.
-    std::string saveQuestion;
-    std::size_t selected = 0;
-    bool changed = false;
-    std::string message;
-    std::vector<LogRecord> runLog;  // cadencer.log's records, for each entry's last result
-
-    // What `u` goes back to: the list before each change since the last save.
-    struct Step {
-        Checklist entries;
-        Origins origins;
-        std::size_t selected;
-        bool changed;
-    };
-    std::vector<Step> undo;
-    void remember() { undo.push_back({entries, origins, selected, changed}); }
-};
-
-std::string entryName(std::size_t index) { return "entry " + std::to_string(index + 1); }
-
-// The checklist's path as the system writes its directory: with the
-// directory's own kind of slash (a backslash on Windows), and one only.
-std::string checklistPath(const std::string& directory) {
-    const bool backslashes = directory.find('\\') != std::string::npos && directory.find('/') == std::string::npos;
-    const char separator = backslashes ? '\\' : '/';
-    if (!directory.empty() && directory.back() == separator) return directory + checklistFileName;
-    return directory + separator + checklistFileName;
-}
-
-void drawProblems(Console& console, const std::vector<Problem>& problems, int firstRow, int rows) {
-    int row = 0;
-    for (std::size_t k = 0; k < problems.size(); ++k) {
-        const Problem& problem = problems[k];
-        const auto lines = wrappedText((problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : "") +
-                                       problem.text, 2);
-        // The last row tells of what does not fit.
-        const int room = rows - row - (k + 1 < problems.size() ? 1 : 0);
-        if (static_cast<int>(lines.size()) > room) {
-            drawRow(console, firstRow + row, "and " + std::to_string(problems.size() - k) +
-                                                 " more; listedit --check lists them all");
-            return;
-        }
-        for (const std::string& line : lines) drawRow(console, firstRow + row++, line);
-    }
-}
-
-void drawList(Editor& editor) {
-    Console& console = editor.console;
-    drawBanner(console);
-    drawRow(console, 5, checklistPath(editor.directory) + (editor.changed ? "  (changed, not saved)" : ""));
-    const ResultColumn results = editor.runLog.empty() ? ResultColumn::Without : ResultColumn::With;
-    drawRow(console, headingRow, listHeading(results));
-    const std::size_t first = editor.selected >= visibleEntries ? editor.selected - visibleEntries + 1 : 0;
-    for (std::size_t k = first; k < editor.entries.size() && k < first + visibleEntries; ++k) {
-        const bool selected = k == editor.selected;
-        EntryColumns columns = columnsOf(editor.entries[k], k + 1, editor.today);
-        columns.lastResult = lastResultOf(editor.runLog, k + 1, editor.entries[k]);
-        drawRow(console, firstEntryRow + static_cast<int>(k - first),
-                listRow(columns, editor.console.characterSet(), results), selected ? 0 : 7, selected ? 7 : 0);
-        // How far off Next due is stands in the place of the first text line's end.
-        const std::string away = dueOutlook(editor.entries[k], editor.today).away;
-        if (!away.empty()) {
-            const std::string shown = " " + away;
-            console.locate(firstEntryRow + static_cast<int>(k - first), screenColumns + 1 - static_cast<int>(shown.size()));
-            console.setColor(selected ? 0 : 3, selected ? 7 : 0);
-            console.printText(shown, LineBreak::No);
-            console.setColor(7, 0);
-        }
-    }
-    if (editor.entries.empty()) drawRow(console, firstEntryRow, "     No entries yet: press Ins to add one.");
-    if (!editor.problems.empty()) {
-        drawRow(console, firstProblemRow - 1, "Found when loading (saving writes the form Cadencer reads):");
-        drawProblems(console, editor.problems, firstProblemRow, problemRows);
-    }
-    drawMessage(console, editor.message);
-    drawKeys(console, listKeys);
-}
-
-// Asks on the message line; the key that answered.
-EditKey ask(Editor& editor, const std::string& question) {
-    editor.message = question;
-    drawList(editor);
-    const EditKey key = decodeEditKey(editor.console.takeKey());
-    editor.message.clear();
-    return key;
-}
-
-bool isAnswer(const EditKey& key, char answer) {
-    return key.kind == EditKeyKind::Character && (key.character == answer || key.character == answer - 'a' + 'A');
-}
-
-// Asks on the message line; true for y.
-bool askYes(Editor& editor, const std::string& question) { return isAnswer(ask(editor, question), 'y'); }
 
 std::vector<Problem> problemsOf(const std::vector<Finding>& findings) {
     std::vector<Problem> problems;
@@ -163,43 +48,27 @@ void takeFile(Editor& editor, Checklist entries, std::vector<Problem> problems, 
     editor.undo.clear();
 }
 
-std::string entryList(const std::vector<std::size_t>& indexes) {
-    std::string text;
-    for (std::size_t k = 0; k < indexes.size(); ++k)
-        text += (k == 0 ? "" : k + 1 == indexes.size() ? " and " : ", ") + std::to_string(indexes[k] + 1);
-    return (indexes.size() == 1 ? "entry " : "entries ") + text;
-}
-
 struct Settled {
-    std::optional<ChecklistEntry> kept;
+    MergeChoice choice = MergeChoice::Mine;
     bool overwrite = false;  // the user's whole checklist over the file on disk
 };
 
-// Shows an entry changed both here and on disk, and asks which to keep;
-// none when the user would rather not save now.
+// Shows an entry changed or deleted here and on disk, and asks which to
+// keep; none when the user would rather not save now.
 std::optional<Settled> settle(Editor& editor, const MergeConflict& conflict) {
     for (;;) {
         drawList(editor);
         int row = firstProblemRow - 1;
-        drawRow(editor.console, row++, "Entry " + std::to_string(conflict.index + 1) + " was changed here and on disk:", 6, 0);
-        for (const std::string& field : differingFields(conflict.keepingMine, conflict.keepingDisk)) {
-            const auto valueOf = [&](const ChecklistEntry& e) -> std::string {
-                if (field == "last run") return withoutPadding(e.lastRun);
-                if (field == "interval") return columnsOf(e, 1, editor.today).interval;
-                if (field == "command") return withoutPadding(e.command);
-                const std::size_t line = field.starts_with("first") ? 0 : field.starts_with("second") ? 1 : 2;
-                return withoutPadding(e.screenLines[line]);
-            };
+        for (const std::string& line : conflictRows(conflict, editor.today)) {
             if (row > firstProblemRow + problemRows - 1) break;
-            drawRow(editor.console, row++, "  " + field + " here: " + valueOf(conflict.keepingMine));
-            if (row > firstProblemRow + problemRows - 1) break;
-            drawRow(editor.console, row++, "  " + field + " on disk: " + valueOf(conflict.keepingDisk));
+            drawRow(editor.console, row, line, row == firstProblemRow - 1 ? 6 : 7, 0);
+            ++row;
         }
-        drawMessage(editor.console, "Keep which? h yours from here, d the one on disk, o all yours, Esc not now");
+        drawMessage(editor.console, conflictQuestion(conflict));
         const EditKey key = decodeEditKey(editor.console.takeKey());
-        if (isAnswer(key, 'h')) return Settled{conflict.keepingMine};
-        if (isAnswer(key, 'd')) return Settled{conflict.keepingDisk};
-        if (isAnswer(key, 'o')) return Settled{std::nullopt, true};
+        if (isAnswer(key, 'h')) return Settled{MergeChoice::Mine};
+        if (isAnswer(key, 'd')) return Settled{MergeChoice::Disk};
+        if (isAnswer(key, 'o')) return Settled{MergeChoice::Mine, true};
         if (key.kind == EditKeyKind::Escape || key.kind == EditKeyKind::Interrupt) return std::nullopt;
     }
 }
@@ -211,15 +80,23 @@ enum class Merged { Yes, Overwrite, NotNow };
 Merged mergeWithDisk(Editor& editor, std::string& said) {
     std::optional<std::string> bytes = readChecklistBytes(editor.calls, editor.here);
     const RunCheck disk = checkAsCadencerRuns(editor.console, editor.calls, editor.here, editor.today);
-    if (!bytes || !disk.loaded) {
-        const std::string what = !bytes ? checklistFileName + " was deleted since it was loaded."
-                                        : checklistFileName + " changed on disk into a file Cadencer cannot read.";
-        if (!askYes(editor, what + " Write yours over it (y/n)?")) return Merged::NotNow;
+    if (!bytes) {
+        if (!askYes(editor, checklistFileName + " was deleted since it was loaded. Save yours as a new " +
+                                checklistFileName + " (y/n)?"))
+            return Merged::NotNow;
+        editor.onDisk = std::nullopt;
+        said = "made " + checklistFileName + " anew, as it had been deleted";
+        return Merged::Overwrite;
+    }
+    if (!disk.loaded) {
+        if (!askYes(editor, checklistFileName + " changed on disk into a file Cadencer cannot read. Write yours over it (y/n)?"))
+            return Merged::NotNow;
         editor.onDisk = std::move(bytes);
         said = "written over the file as it was on disk";
         return Merged::Overwrite;
     }
     MergeResult result = mergeChecklists(editor.base, editor.entries, editor.origins, disk.entries);
+    std::vector<MergeChoice> choices;
     for (const MergeConflict& conflict : result.conflicts) {
         const auto settled = settle(editor, conflict);
         if (!settled) return Merged::NotNow;
@@ -230,27 +107,48 @@ Merged mergeWithDisk(Editor& editor, std::string& said) {
             said = "written over the file as it was on disk";
             return Merged::Overwrite;
         }
-        result.merged[conflict.index] = *settled->kept;
+        choices.push_back(settled->choice);
     }
+    result = settleConflicts(std::move(result), choices);
     editor.remember();
     editor.entries = std::move(result.merged);
     editor.origins = std::move(result.origins);
     editor.base = disk.entries;
     editor.onDisk = std::move(bytes);
     if (editor.selected >= editor.entries.size()) editor.selected = editor.entries.empty() ? 0 : editor.entries.size() - 1;
-    std::vector<std::string> parts;
-    if (!result.fromDisk.empty()) parts.push_back(entryList(result.fromDisk) + " from disk");
-    if (!result.conflicts.empty()) {
-        std::vector<std::size_t> settled;
-        for (const MergeConflict& conflict : result.conflicts) settled.push_back(conflict.index);
-        parts.push_back(entryList(settled) + " as you chose");
-    }
-    said = "merged the changes on disk";
-    for (std::size_t k = 0; k < parts.size(); ++k) said += (k == 0 ? ": " : ", ") + parts[k];
+    // The save's message starts "Saved 10 entries; " and ends with a full stop.
+    said = mergeSummary(result, screenColumns - std::string("Saved 10 entries; .").size());
     return Merged::Yes;
 }
 
-// True when the edits are on disk.
+// Whether the words for a failed lock name its holder ("cadencer, process
+// 12", as the lock file tells it) rather than the system's reason.
+bool namesProcess(const std::string& words) {
+    const std::size_t at = words.rfind("process ");
+    if (at == std::string::npos || at + 8 == words.size()) return false;
+    return words.find_first_not_of("0123456789", at + 8) == std::string::npos;
+}
+
+// Who holds the directory's lock: a run holds it for its length, a listedit
+// while it saves.
+std::string lockHolderText(const std::string& holder) {
+    if (!namesProcess(holder)) return "a run of Cadencer, or another listedit saving, holds this directory's lock";
+    if (holder.starts_with("cadencer")) return "Cadencer is running in this directory (" + holder + ")";
+    if (holder.starts_with("listedit")) return "another listedit is saving in this directory (" + holder + ")";
+    return holder + " holds this directory's lock";
+}
+
+}  // namespace
+
+std::string entryName(std::size_t index) { return "entry " + std::to_string(index + 1); }
+
+std::string checklistPath(const std::string& directory) {
+    const bool backslashes = directory.find('\\') != std::string::npos && directory.find('/') == std::string::npos;
+    const char separator = backslashes ? '\\' : '/';
+    if (!directory.empty() && directory.back() == separator) return directory + checklistFileName;
+    return directory + separator + checklistFileName;
+}
+
 bool save(Editor& editor) {
     // Never a file Cadencer would stop on.
     for (std::size_t k = 0; k < editor.entries.size(); ++k)
@@ -270,22 +168,31 @@ bool save(Editor& editor) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const SaveResult result = saveEdits(editor.console, editor.calls, editor.here, editor.entries, editor.onDisk);
         switch (result.outcome) {
-        case SaveOutcome::Saved: {
+        case SaveOutcome::Saved:
+        case SaveOutcome::SavedUnchecked: {
             editor.changed = false;
+            editor.unreadableOnDisk = false;
             editor.problems.clear();
             editor.base = editor.entries;
             editor.origins = originsOf(editor.entries);
             editor.undo.clear();
+            // A run that changed the file on disk may have logged a result since.
+            editor.runLog = runLogRecords(editor.calls, editor.here);
             const std::string saved = "Saved " + std::to_string(editor.entries.size()) +
                                       (editor.entries.size() == 1 ? " entry" : " entries");
-            editor.message = saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".");
-            // Which entries came from where is left out where the line cannot hold it.
-            if (editor.message.size() > static_cast<std::size_t>(screenColumns))
-                editor.message = saved + "; merged the changes on disk.";
+            const std::string unchecked = result.outcome == SaveOutcome::SavedUnchecked
+                                              ? " Reading it back to check it failed: " +
+                                                    failureText(result.errorNumber, result.reason) + "."
+                                              : "";
+            editor.message =
+                saved + (merged.empty() ? " to " + checklistFileName + "." : "; " + merged + ".") + unchecked;
+            // Which entries came from where is left out where the rows cannot hold it.
+            if (editor.message.size() > messageLength)
+                editor.message = saved + "; merged the changes on disk." + unchecked;
             return true;
         }
-        case SaveOutcome::CadencerRuns:
-            editor.message = "Cadencer is running in this directory: not saved, changes kept. F2 again later.";
+        case SaveOutcome::DirectoryLocked:
+            editor.message = "Not saved: " + lockHolderText(result.reason) + "; changes kept. F2 again later.";
             return false;
         case SaveOutcome::NoEntries:
             editor.message = "A checklist needs at least one entry: press Ins to add one.";
@@ -303,11 +210,7 @@ bool save(Editor& editor) {
         case SaveOutcome::Failed:
             break;
         }
-        editor.message = "Not saved: error " + std::to_string(result.errorNumber) +
-                         (result.errorNumber == 75   ? " (access refused)"
-                          : result.errorNumber == 61 ? " (disk full)"
-                                                     : "") +
-                         "; changes kept.";
+        editor.message = "Not saved: " + failureText(result.errorNumber, result.reason) + "; changes kept.";
         return false;
     }
     editor.message = checklistFileName + " keeps changing on disk: not saved, changes kept. F2 again later.";
@@ -321,202 +224,7 @@ ChecklistEntry newEntry(const Editor& editor) {
     return entry;
 }
 
-void addEntry(Editor& editor, bool& leave) {
-    if (editor.entries.size() >= maxEntries) {
-        editor.message = "A checklist holds at most ten entries.";
-        return;
-    }
-    const std::size_t at = editor.entries.empty() ? 0 : editor.selected + 1;
-    const FormResult form = editEntry(editor.console, newEntry(editor), "New " + entryName(at), editor.today);
-    leave = form.leave;
-    if (!form.entry) return;
-    editor.remember();
-    editor.entries.insert(editor.entries.begin() + static_cast<std::ptrdiff_t>(at), *form.entry);
-    editor.origins.insert(editor.origins.begin() + static_cast<std::ptrdiff_t>(at), std::nullopt);
-    editor.selected = at;
-    editor.changed = true;
-}
-
-void moveSelected(Editor& editor, int by) {
-    if (editor.entries.empty()) return;
-    const std::size_t to = editor.selected + static_cast<std::size_t>(by);
-    if (by < 0 && editor.selected == 0) return;
-    if (to >= editor.entries.size()) return;
-    editor.remember();
-    std::swap(editor.entries[editor.selected], editor.entries[to]);
-    std::swap(editor.origins[editor.selected], editor.origins[to]);
-    editor.selected = to;
-    editor.changed = true;
-}
-
-void setLastRun(Editor& editor, const std::string& date, const std::string& said) {
-    editor.remember();
-    editor.entries[editor.selected].lastRun = fixedText(date, dateWidth);
-    editor.changed = true;
-    editor.message = said;
-}
-
-void showHelp(Editor& editor) {
-    static const char* const lines[] = {
-        "In the list",
-        "  Up, Down            choose an entry",
-        "  Enter               edit the entry            Ins      add one after it",
-        "  Del                 delete it (asks)          -, +     move it up, down",
-        "  Ctrl+Up, Ctrl+Down  move it up, down          u        undo the last change",
-        "  T                   last run today            N        due at the next start",
-        "  L                   its runs in cadencer.log, newest first",
-        "  F2, Ctrl+S          save (merges what changed on disk since it was loaded)",
-        "  Esc, Ctrl+C         leave (asks when there are unsaved changes)",
-        "  F1, ?               this help",
-        "In the entry form",
-        "  Tab, Down, Enter    next field                Shift+Tab, Up  back",
-        "  Left, Right, Home, End, Backspace, Del        edit the field",
-        "  N in Last run       due at the next start     / or . in a date  a hyphen",
-        "  F2, Ctrl+S, Enter on the command              accept the entry",
-        "  Esc, Ctrl+C         abandon the entry (asks when it was changed)",
-    };
-    drawBanner(editor.console);
-    drawRow(editor.console, 5, "listedit keys");
-    int row = 7;
-    for (const char* line : lines) drawRow(editor.console, row++, line);
-    drawKeys(editor.console, "Any key goes back to the list");
-    editor.console.takeKey();
-}
-
-// Asks before leaving with unsaved changes; true to leave.
-bool mayLeave(Editor& editor) {
-    if (!editor.changed) return true;
-    const EditKey answer = ask(editor, "Save the changes? y saves and leaves, n leaves without saving, Esc stays");
-    if (isAnswer(answer, 'n')) return true;
-    return isAnswer(answer, 'y') && save(editor);
-}
-
-// The selected entry's records in cadencer.log, read afresh.
-void showEntryLog(Editor& editor) {
-    editor.runLog = runLogRecords(editor.calls, editor.here);
-    const ChecklistEntry& entry = editor.entries[editor.selected];
-    const std::string firstLine = withoutPadding(entry.screenLines[0]);
-    showLogView(editor.console,
-                "cadencer.log, " + entryName(editor.selected) + (firstLine.empty() ? "" : ": " + firstLine),
-                recordsOfEntry(editor.runLog, editor.selected + 1, entry));
-}
-
-// The list screen's loop, until the user leaves.
-void editList(Editor& editor) {
-    for (;;) {
-        drawList(editor);
-        const EditKey key = decodeEditKey(editor.console.takeKey());
-        // A refusal's reason stays until a key is taken.
-        if (key.kind != EditKeyKind::Other) editor.message.clear();
-        const bool any = !editor.entries.empty();
-        bool leave = false;
-        switch (key.kind) {
-        case EditKeyKind::Up:
-            if (editor.selected > 0) --editor.selected;
-            break;
-        case EditKeyKind::Down:
-            if (editor.selected + 1 < editor.entries.size()) ++editor.selected;
-            break;
-        case EditKeyKind::Enter:
-            if (any) {
-                const FormResult form = editEntry(editor.console, editor.entries[editor.selected],
-                                                  "Editing " + entryName(editor.selected) + " of " +
-                                                      std::to_string(editor.entries.size()),
-                                                  editor.today);
-                leave = form.leave;
-                if (form.entry && *form.entry != editor.entries[editor.selected]) {
-                    editor.remember();
-                    editor.entries[editor.selected] = *form.entry;
-                    editor.changed = true;
-                }
-            }
-            break;
-        case EditKeyKind::Insert:
-            addEntry(editor, leave);
-            break;
-        case EditKeyKind::Delete:
-            if (any) {
-                const std::string name = entryName(editor.selected);
-                if (askYes(editor, "Delete " + name + "? (y/n)")) {
-                    editor.remember();
-                    editor.entries.erase(editor.entries.begin() + static_cast<std::ptrdiff_t>(editor.selected));
-                    editor.origins.erase(editor.origins.begin() + static_cast<std::ptrdiff_t>(editor.selected));
-                    if (editor.selected > 0 && editor.selected >= editor.entries.size()) --editor.selected;
-                    editor.changed = true;
-                    editor.message = "Deleted " + name + ".";
-                } else {
-                    editor.message = "Kept " + name + ".";
-                }
-            }
-            break;
-        case EditKeyKind::CtrlUp:
-            moveSelected(editor, -1);
-            break;
-        case EditKeyKind::CtrlDown:
-            moveSelected(editor, 1);
-            break;
-        case EditKeyKind::F2:
-            save(editor);
-            break;
-        case EditKeyKind::F1:
-            showHelp(editor);
-            break;
-        case EditKeyKind::Escape:
-        case EditKeyKind::Interrupt:
-            leave = true;
-            break;
-        case EditKeyKind::Character:
-            switch (key.character) {
-            case '-':
-                moveSelected(editor, -1);
-                break;
-            case '+':
-                moveSelected(editor, 1);
-                break;
-            case '?':
-                showHelp(editor);
-                break;
-            case 'l':
-            case 'L':
-                if (any) showEntryLog(editor);
-                break;
-            case 't':
-            case 'T':
-                if (any)
-                    setLastRun(editor, editor.todayText,
-                               "Stamped " + entryName(editor.selected) + " with today's date, " + editor.todayText + ".");
-                break;
-            case 'n':
-            case 'N':
-                if (any)
-                    setLastRun(editor, nextStartDate,
-                               "Set the last run of " + entryName(editor.selected) + " to " + nextStartDate +
-                                   ": it is due at the next start.");
-                break;
-            case 'u':
-            case 'U':
-                if (editor.undo.empty()) {
-                    editor.message = "Nothing to undo since the last save.";
-                } else {
-                    const Editor::Step step = std::move(editor.undo.back());
-                    editor.undo.pop_back();
-                    editor.entries = step.entries;
-                    editor.origins = step.origins;
-                    editor.selected = step.selected;
-                    editor.changed = step.changed;
-                    editor.message = "Undone.";
-                }
-                break;
-            default:
-                break;
-            }
-            break;
-        default:
-            break;
-        }
-        if (leave && mayLeave(editor)) return;
-    }
-}
+namespace {
 
 // No checklist here: offers to start one with a first entry.
 bool startNewChecklist(Editor& editor) {
@@ -586,9 +294,13 @@ int edit(Editor& editor) {
             std::vector<Problem> found = problemsOf(reportedFindings(check, &*bytes, editor.today, editor.console.characterSet()));
             takeFile(editor, report.entries, std::move(found), std::move(bytes),
                      "Cadencer cannot read the file; save what listedit made of it (y/n)?");
+            editor.unreadableOnDisk = true;
         }
     }
     editor.runLog = runLogRecords(editor.calls, editor.here);
+    // A run that stopped is said at the first glance, unless the opening has something to ask.
+    if (const std::string stopped = lastRunStopped(editor.runLog); !stopped.empty() && editor.message.empty())
+        editor.message = "T" + stopped.substr(1);
     editList(editor);
     return 0;
 }

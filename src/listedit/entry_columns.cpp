@@ -113,4 +113,25 @@ std::string entryTable(const Checklist& checklist, DayNumber today, CharacterSet
     return table;
 }
 
+std::string narrowEntryTable(const Checklist& checklist, DayNumber today, CharacterSet set,
+                             const std::vector<LogRecord>& runLog) {
+    const ResultColumn results = runLog.empty() ? ResultColumn::Without : ResultColumn::With;
+    constexpr std::size_t commandIndent = 5;
+    std::string table = withoutPadding(listHeading(results)) + "\n";
+    bool cut = false;
+    for (std::size_t k = 0; k < checklist.size(); ++k) {
+        EntryColumns c = columnsOf(checklist[k], k + 1, today);
+        c.lastRun = shown(c.lastRun, set);
+        c.firstLine = shown(c.firstLine, set);
+        c.lastResult = lastResultOf(runLog, k + 1, checklist[k]);
+        const std::string command = shown(c.command, set);
+        const std::size_t firstLineRoom = firstLineWidth - (results == ResultColumn::With ? resultWidth + 1 : 0);
+        cut = cut || textWidth(c.firstLine, set) > firstLineRoom || textWidth(command, set) > 80 - commandIndent;
+        table += withoutPadding(listRow(c, set, results)) + "\n";
+        table += withoutPadding(std::string(commandIndent, ' ') + left(command, 80 - commandIndent, set)) + "\n";
+    }
+    if (cut) table += "Long texts are cut to fit 80 columns; listedit --list --wide shows them whole.\n";
+    return table;
+}
+
 }  // namespace cadencer

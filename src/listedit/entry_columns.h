@@ -42,4 +42,10 @@ std::string listHeading(ResultColumn results = ResultColumn::Without);
 std::string entryTable(const Checklist& checklist, DayNumber today, CharacterSet set = CharacterSet::Utf8,
                        const std::vector<LogRecord>& runLog = {});
 
+// The same in 80 columns, for a screen: the rows of the list screen, each
+// entry's command on a line of its own below it, long texts cut with an
+// ellipsis, and a last line that says so where any was.
+std::string narrowEntryTable(const Checklist& checklist, DayNumber today, CharacterSet set = CharacterSet::Utf8,
+                             const std::vector<LogRecord>& runLog = {});
+
 }  // namespace cadencer

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "listedit/due_dates.h"
 #include "listedit/edit_keys.h"
 #include "listedit/entry_columns.h"
 #include "listedit/field_rules.h"
+#include "listedit/key_table.h"
 #include "listedit/screen_parts.h"
 #include "text/number_text.h"
 #include "text/text_width.h"
@@ -36,7 +40,6 @@ constexpr std::array<FieldPlace, fieldCount> places{{
     {18, 1, lineWidth, "Command:", 17},
 }};
 
-constexpr const char* formKeys = "Tab/Down next  Shift+Tab/Up back  Enter next/accept  F2 accept  Esc abandon";
 constexpr int outlookRow = 10;
 
 struct Form {
@@ -110,6 +113,8 @@ std::string refusalOfField(const Form& form, Field field) {
     return "";
 }
 
+std::string formHint();
+
 void drawForm(Console& console, const Form& form, const ChecklistEntry& original, const std::string& title,
               DayNumber today) {
     drawBanner(console);
@@ -160,7 +165,7 @@ void drawForm(Console& console, const Form& form, const ChecklistEntry& original
     if (message.empty() && dateRefusal.empty() && dayNumberOf(entry.lastRun) > today)
         message = "The last run " + withoutPadding(entry.lastRun) + " lies in the future: Cadencer waits for it";
     drawMessage(console, message);
-    drawKeys(console, formKeys);
+    drawKeys(console, formHint());
     const FieldPlace& place = places[form.field];
     // After the last character of a full text the cursor stays on column 80.
     const int column = std::min(place.column + cursorCells(form), screenColumns);
@@ -213,123 +218,163 @@ bool allValid(Form& form) {
     return true;
 }
 
+// The form on the screen while it is edited, and what each key does to it.
+struct FormScreen {
+    Console& console;
+    Form form;
+    const ChecklistEntry& original;
+    const std::string& title;
+    DayNumber today;
+    std::array<std::string, fieldCount> loaded{};
+    std::string refused{};  // the refusal shown when the key was taken
+};
+
+// A key's action: the form's result where the key ends it.
+using FormAction = std::optional<FormResult> (*)(FormScreen&, const EditKey&);
+using Stay = std::optional<FormResult>;
+
+std::string& valueOf(FormScreen& screen) { return screen.form.values[screen.form.field]; }
+
+Stay typeCharacter(FormScreen& screen, const EditKey& key) {
+    Form& form = screen.form;
+    if (std::string refusal = refusalOfCharacter(form, key.text, key.character); !refusal.empty()) {
+        form.message = refusal;
+        return {};
+    }
+    valueOf(screen).insert(form.cursor, key.text);
+    form.cursor += key.text.size();
+    // Typing on does not answer a refusal: a fast typist still sees why a
+    // character did not appear.
+    form.message = screen.refused;
+    return {};
+}
+
+// Deletes the bytes from `first` to `end` of the value where the field may lose them.
+void deleteBytes(Form& form, std::size_t first, std::size_t end) {
+    form.message = refusalOfDeleting(form, first, end);
+    if (!form.message.empty()) return;
+    form.values[form.field].erase(first, end - first);
+    form.cursor = first;
+}
+
+Stay placeCursor(FormScreen& screen, std::size_t cursor) {
+    screen.form.cursor = cursor;
+    return {};
+}
+
+Stay toNext(FormScreen& screen, const EditKey&) {
+    moveTo(screen.form, screen.form.field + 1);
+    return {};
+}
+
+Stay accept(FormScreen& screen, const EditKey&) {
+    if (!allValid(screen.form)) return {};
+    screen.console.locate(1, 1, 0);
+    return FormResult{entryOf(screen.form, screen.original), false};
+}
+
+// Esc and Ctrl+C drop a changed form only when the user says so.
+Stay abandon(FormScreen& screen, const EditKey& key) {
+    Form& form = screen.form;
+    if (form.values != screen.loaded) {
+        form.message = "Drop your changes to this entry? y drops them, any other key goes on editing";
+        drawForm(screen.console, form, screen.original, screen.title, screen.today);
+        const EditKey answer = decodeEditKey(screen.console.takeKey());
+        form.message.clear();
+        if (answer.kind != EditKeyKind::Character || (answer.character != 'y' && answer.character != 'Y')) return {};
+    }
+    screen.console.locate(1, 1, 0);
+    return FormResult{std::nullopt, key.kind == EditKeyKind::Interrupt};
+}
+
+const std::vector<KeyBinding<FormAction>>& formTable() {
+    using K = EditKeyKind;
+    static const std::vector<KeyBinding<FormAction>> table{
+        {{{{K::Tab}, {K::Down}}, "Tab, Down", "next field", "Tab/Down", "next"}, toNext},
+        {{{{K::BackTab}, {K::Up}}, "Shift+Tab, Up", "back", "Shift+Tab/Up", "back"},
+         [](FormScreen& s, const EditKey&) -> Stay {
+             moveTo(s.form, s.form.field - 1);
+             return {};
+         }},
+        {{{{K::Enter}}, "Enter", "next, or accept", "Enter", "next/accept"},
+         [](FormScreen& s, const EditKey& key) { return s.form.field == Command ? accept(s, key) : toNext(s, key); }},
+        {{{{K::F2}}, "F2, Ctrl+S", "accept the entry", "F2", "accept"}, accept},
+        {{{{K::Escape}, {K::Interrupt}}, "Esc, Ctrl+C", "abandon (asks first)", "Esc", "abandon"},
+         abandon},
+        {{{{K::ClearField}}, "Ctrl+U", "clear the field"},
+         [](FormScreen& s, const EditKey&) -> Stay {
+             deleteBytes(s.form, 0, valueOf(s).size());
+             return {};
+         }},
+        // The cursor's keys are told as one.
+        {{{{K::Left}}, "Left, Right, Home, End, Backspace, Del", "edit the field"},
+         [](FormScreen& s, const EditKey&) { return placeCursor(s, characterBefore(s.form)); }},
+        {{{{K::Right}}, "", ""}, [](FormScreen& s, const EditKey&) { return placeCursor(s, characterAfter(s.form)); }},
+        {{{{K::Home}}, "", ""}, [](FormScreen& s, const EditKey&) { return placeCursor(s, 0); }},
+        {{{{K::End}}, "", ""}, [](FormScreen& s, const EditKey&) { return placeCursor(s, valueOf(s).size()); }},
+        {{{{K::Backspace}}, "", ""},
+         [](FormScreen& s, const EditKey&) -> Stay {
+             if (s.form.cursor > 0) deleteBytes(s.form, characterBefore(s.form), s.form.cursor);
+             return {};
+         }},
+        {{{{K::Delete}}, "", ""},
+         [](FormScreen& s, const EditKey&) -> Stay {
+             if (s.form.cursor < valueOf(s).size()) deleteBytes(s.form, s.form.cursor, characterAfter(s.form));
+             return {};
+         }},
+        {{{{K::Character, 'n'}}, "N in Last run", "due at the next start"},
+         [](FormScreen& s, const EditKey& key) -> Stay {
+             if (s.form.field != LastRun) return typeCharacter(s, key);
+             valueOf(s) = nextStartDate;
+             s.form.cursor = valueOf(s).size();
+             return {};
+         }},
+        {{{{K::Character, '/'}, {K::Character, '.'}}, "/ or . in date", "a hyphen"},
+         [](FormScreen& s, const EditKey& key) -> Stay {
+             return typeCharacter(s, s.form.field == LastRun ? EditKey{K::Character, '-', "-"} : key);
+         }},
+        {{{{K::Character, anyCharacter}}, "", ""}, typeCharacter},
+    };
+    return table;
+}
+
+std::string formHint() {
+    static const std::string line = hintLine(wordsOf(formTable()));
+    return line;
+}
+
 }  // namespace
 
+std::vector<KeyWords> entryFormKeys() { return wordsOf(formTable()); }
+
 FormResult editEntry(Console& console, const ChecklistEntry& entry, const std::string& title, DayNumber today) {
-    Form form;
+    FormScreen screen{console, {}, entry, title, today};
+    Form& form = screen.form;
     form.set = console.characterSet();
     form.values[LastRun] = withoutPadding(entry.lastRun);
     form.values[Interval] = intervalText(entry.intervalDays);
     for (int k = 0; k < 3; ++k) form.values[FirstLine + k] = withoutPadding(entry.screenLines[static_cast<std::size_t>(k)]);
     form.values[Command] = withoutPadding(entry.command);
     form.cursor = form.values[LastRun].size();
-    const auto loaded = form.values;
+    screen.loaded = form.values;
     bool pasting = false;
-
-    // Esc and Ctrl+C drop a changed form only when the user says so.
-    auto mayDrop = [&] {
-        if (form.values == loaded) return true;
-        form.message = "Drop your changes to this entry? y drops them, any other key goes on editing";
-        drawForm(console, form, entry, title, today);
-        const EditKey answer = decodeEditKey(console.takeKey());
-        form.message.clear();
-        return answer.kind == EditKeyKind::Character && (answer.character == 'y' || answer.character == 'Y');
-    };
-
     for (;;) {
         drawForm(console, form, entry, title, today);
         EditKey key = decodeEditKey(console.takeKey());
-        std::string& value = form.values[form.field];
         // A TAB inside a bracketed paste is a blank in a text, not a move.
         if (key.kind == EditKeyKind::PasteStart || key.kind == EditKeyKind::PasteEnd) {
             pasting = key.kind == EditKeyKind::PasteStart;
             continue;
         }
         if (key.kind == EditKeyKind::Tab && pasting && form.field >= FirstLine) key = EditKey{EditKeyKind::Character, ' ', " "};
-        if (form.field == LastRun && key.kind == EditKeyKind::Character) {
-            if (key.character == '/' || key.character == '.') key = EditKey{EditKeyKind::Character, '-', "-"};
-            if (key.character == 'n' || key.character == 'N') {
-                value = nextStartDate;
-                form.cursor = value.size();
-                form.message.clear();
-                continue;
-            }
-        }
         // A refusal's reason stays until a key other than a typed character is taken.
-        const std::string refused = form.message;
-        form.message.clear();
-        switch (key.kind) {
-        case EditKeyKind::Character:
-            if (std::string refusal = refusalOfCharacter(form, key.text, key.character); !refusal.empty()) {
-                form.message = refusal;
-            } else {
-                value.insert(form.cursor, key.text);
-                form.cursor += key.text.size();
-                // Typing on does not answer a refusal: a fast typist still sees
-                // why a character did not appear.
-                form.message = refused;
-            }
-            break;
-        case EditKeyKind::Left:
-            form.cursor = characterBefore(form);
-            break;
-        case EditKeyKind::Right:
-            form.cursor = characterAfter(form);
-            break;
-        case EditKeyKind::Home:
-            form.cursor = 0;
-            break;
-        case EditKeyKind::End:
-            form.cursor = value.size();
-            break;
-        case EditKeyKind::Backspace: {
-            if (form.cursor == 0) break;
-            const std::size_t first = characterBefore(form);
-            form.message = refusalOfDeleting(form, first, form.cursor);
-            if (form.message.empty()) {
-                value.erase(first, form.cursor - first);
-                form.cursor = first;
-            }
-            break;
+        screen.refused = std::exchange(form.message, {});
+        const KeyBinding<FormAction>* binding = bindingOf(formTable(), key);
+        if (binding == nullptr) {
+            form.message = screen.refused;
+            continue;
         }
-        case EditKeyKind::Delete: {
-            if (form.cursor == value.size()) break;
-            const std::size_t end = characterAfter(form);
-            form.message = refusalOfDeleting(form, form.cursor, end);
-            if (form.message.empty()) value.erase(form.cursor, end - form.cursor);
-            break;
-        }
-        case EditKeyKind::Tab:
-        case EditKeyKind::Down:
-            moveTo(form, form.field + 1);
-            break;
-        case EditKeyKind::BackTab:
-        case EditKeyKind::Up:
-            moveTo(form, form.field - 1);
-            break;
-        case EditKeyKind::Enter:
-            if (form.field != Command) {
-                moveTo(form, form.field + 1);
-                break;
-            }
-            [[fallthrough]];
-        case EditKeyKind::F2:
-            if (allValid(form)) {
-                console.locate(1, 1, 0);
-                return {entryOf(form, entry), false};
-            }
-            break;
-        case EditKeyKind::Escape:
-        case EditKeyKind::Interrupt:
-            if (mayDrop()) {
-                console.locate(1, 1, 0);
-                return {std::nullopt, key.kind == EditKeyKind::Interrupt};
-            }
-            break;
-        default:
-            form.message = refused;
-            break;
-        }
+        if (std::optional<FormResult> result = binding->act(screen, key)) return *result;
     }
 }
 

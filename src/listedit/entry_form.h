@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calendar/day_number.h"
 #include "checklist/checklist_entry.h"
+#include "listedit/key_table.h"
 
 namespace cadencer {
 
@@ -22,5 +24,8 @@ struct FormResult {
 // Edits a copy of the entry under the title. Esc or Ctrl+C on a changed
 // form asks before the changes are dropped.
 FormResult editEntry(Console& console, const ChecklistEntry& entry, const std::string& title, DayNumber today);
+
+// The form's keys, as the help screen tells them.
+std::vector<KeyWords> entryFormKeys();
 
 }  // namespace cadencer

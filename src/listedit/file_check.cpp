@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "checklist/checklist_file.h"
 #include "checklist/entry_io.h"
+#include "console/console.h"
+#include "files/file_calls.h"
+#include "listedit/due_dates.h"
 #include "listedit/field_rules.h"
+#include "listedit/quiet_host.h"
 #include "text/field_reader.h"
 #include "text/number_value.h"
 #include "text/run_error.h"
@@ -14,31 +19,19 @@ namespace {
 constexpr char ctrlZ = 26;
 constexpr int linesPerEntry = 6;
 
-// Loads the bytes as Cadencer's loader does; the reason when it would not
-// get to the walk over the entries.
-std::string cadencerOutcomeOf(std::string_view bytes, CharacterSet set, Checklist& entries) {
+// Whether Cadencer's own loader gets to the walk over the entries with the
+// bytes; the entries it read when it does.
+bool cadencerLoads(std::string_view bytes, CharacterSet set, Checklist& entries) {
+    QuietHost host(set);
+    Console console(host, systemFileCalls());
+    float lineCount = 0;
+    float entryCount = 0;
     try {
-        FieldReader counter(bytes);
-        float lineCount = 0;
-        do {
-            counter.readText();
-            lineCount += 1;
-        } while (!counter.atEnd());
-        if (static_cast<long>(lineCount) % linesPerEntry > 0)
-            return "it counts " + std::to_string(static_cast<long>(lineCount)) + (lineCount == 1 ? " line" : " lines") +
-                   ", not six for every entry, and shows \"Unable to determine the number of applications\"";
-        if (lineCount / 6 > static_cast<float>(maxEntries))
-            return "it counts " + std::to_string(static_cast<long>(lineCount / 6)) +
-                   " entries, more than ten, and shows \"Cadencer Loading Failure\"";
-        FieldReader reader(bytes);
-        entries.assign(static_cast<std::size_t>(lineCount / 6), ChecklistEntry{});
-        for (ChecklistEntry& entry : entries) entry = readEntry(reader, set);
-    } catch (const RunError& error) {
-        entries.clear();
-        if (error.number() == 62) return "the file is empty: it stops with error 62";
-        return "it stops with error " + std::to_string(error.number());
+        if (loadChecklistText(console, bytes, entries, lineCount, entryCount) == LoadOutcome::Loaded) return true;
+    } catch (const RunError&) {
     }
-    return "";
+    entries.clear();
+    return false;
 }
 
 std::string_view withoutBlanks(std::string_view text) {
@@ -136,9 +129,18 @@ ChecklistEntry entryOfLines(const std::vector<Line>& lines, std::size_t first, C
 }
 
 // Makes what sense it can of a file Cadencer does not read.
+// `firstLines`: the line each entry starts on.
 Readability recoverEntries(std::string_view bytes, CharacterSet set, std::vector<Problem>& problems,
-                           Checklist& entries) {
+                           Checklist& entries, std::vector<int>& firstLines) {
     std::vector<Line> lines = splitLines(bytes, problems);
+    // A line that starts with "#" is a comment to its writer; it is no part of any entry.
+    std::erase_if(lines, [&](const Line& line) {
+        if (!withoutBlanks(line.text).starts_with('#')) return false;
+        problems.push_back({line.number, "line \"" + std::string(withoutBlanks(line.text)) +
+                                             "\" looks like a comment, but a checklist has no comments; "
+                                             "listedit leaves it out"});
+        return true;
+    });
     auto isBlank = [](const Line& line) { return withoutBlanks(line.text).empty(); };
     while (!lines.empty() && lines.size() % linesPerEntry != 0 && isBlank(lines.back())) {
         problems.push_back({lines.back().number, "a blank line at the end"});
@@ -179,8 +181,10 @@ Readability recoverEntries(std::string_view bytes, CharacterSet set, std::vector
                                 " of its six lines; the missing ones are left empty"});
         while (lines.size() % linesPerEntry != 0) lines.push_back(Line{"", 0});
     }
-    for (std::size_t first = 0; first < lines.size(); first += linesPerEntry)
+    for (std::size_t first = 0; first < lines.size(); first += linesPerEntry) {
         entries.push_back(entryOfLines(lines, first, set, problems));
+        firstLines.push_back(lines[first].number);
+    }
     if (entries.size() > maxEntries)
         problems.push_back({lines[maxEntries * linesPerEntry].number,
                             (entries.size() == maxEntries + 1 ? std::string("entry 11 is")
@@ -201,7 +205,8 @@ void checkValues(const Checklist& entries, DayNumber today, std::vector<Problem>
             CalendarValues values;
             if (!refusalOfLastRun(entry.lastRun).empty())
                 problems.push_back({line, "entry " + number + ": \"" + std::string(withoutBlanks(entry.lastRun)) +
-                                              "\" is not a date of the form mm-dd-yyyy"});
+                                              "\" is not a calendar date; Cadencer takes it for " +
+                                              takenDateText(last)});
             else if (last == 0 && !isDue(entry, today, values))
                 problems.push_back({line, "entry " + number + " has no last-run date, so Cadencer never runs it"});
         } catch (const RunError& error) {
@@ -217,24 +222,20 @@ void checkValues(const Checklist& entries, DayNumber today, std::vector<Problem>
 FileReport checkChecklist(std::string_view bytes, DayNumber today, CharacterSet set) {
     FileReport report;
     bytes = bytes.substr(0, bytes.find(ctrlZ));
-    report.cadencerOutcome = cadencerOutcomeOf(bytes, set, report.entries);
     std::vector<int> firstLines;
-    if (report.cadencerOutcome.empty()) {
+    if (cadencerLoads(bytes, set, report.entries)) {
         report.readability = Readability::CadencerReads;
         for (std::size_t k = 0; k < report.entries.size(); ++k) firstLines.push_back(static_cast<int>(k) * 6 + 1);
     } else {
-        report.readability = recoverEntries(bytes, set, report.problems, report.entries);
-        if (report.readability == Readability::Unreadable) report.entries.clear();
-        // Recovered entries stand at the first line of each group of six,
-        // counted after the blank lines at the end are gone: the same lines.
-        for (std::size_t k = 0; k < report.entries.size(); ++k) firstLines.push_back(static_cast<int>(k) * 6 + 1);
+        report.readability = recoverEntries(bytes, set, report.problems, report.entries, firstLines);
+        if (report.readability == Readability::Unreadable) {
+            report.entries.clear();
+            firstLines.clear();
+        }
     }
     bool stops = false;
     checkValues(report.entries, today, report.problems, firstLines, stops);
-    if (stops && report.readability == Readability::CadencerReads) {
-        report.readability = Readability::ListeditReads;
-        report.cadencerOutcome = "it stops at a date it cannot work out";
-    }
+    if (stops && report.readability == Readability::CadencerReads) report.readability = Readability::ListeditReads;
     std::stable_sort(report.problems.begin(), report.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return report;

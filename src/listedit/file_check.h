@@ -25,9 +25,8 @@ struct Problem {
 };
 
 struct FileReport {
+    // Whether Cadencer reads it is what Cadencer's own loader makes of it.
     Readability readability = Readability::Unreadable;
-    // Why Cadencer does not read it (empty when it does).
-    std::string cadencerOutcome;
     std::vector<Problem> problems;  // in line order
     Checklist entries;              // all that were found, more than ten included
 };

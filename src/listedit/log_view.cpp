@@ -39,14 +39,13 @@ void showLogView(Console& console, const std::string& title, const std::vector<L
                                  std::to_string(std::min(top + logViewRows, count)) + " of " + std::to_string(count) +
                                  ", newest first");
         drawKeys(console, "Up/Dn line  PgUp/PgDn page  Home/End  Esc back");
-        const std::string bytes = console.takeKey();
-        const EditKey key = decodeEditKey(bytes);
-        if (bytes == "\x1b[5~") {
-            top -= logViewRows;
-        } else if (bytes == "\x1b[6~" || (key.kind == EditKeyKind::Character && key.character == ' ')) {
+        const EditKey key = decodeEditKey(console.takeKey());
+        if (key.kind == EditKeyKind::Character && key.character == ' ') {
             top += logViewRows;
         } else {
             switch (key.kind) {
+            case EditKeyKind::PageUp: top -= logViewRows; break;
+            case EditKeyKind::PageDown: top += logViewRows; break;
             case EditKeyKind::Up: --top; break;
             case EditKeyKind::Down: ++top; break;
             case EditKeyKind::Home: top = 0; break;

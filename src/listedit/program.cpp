@@ -16,7 +16,8 @@
 namespace cadencer {
 namespace {
 
-int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber today, CharacterSet set) {
+int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber today, CharacterSet set,
+              const ProgramSearch& programs) {
     std::optional<std::string> bytes;
     std::vector<LogRecord> runLog;
     RunCheck check;
@@ -25,7 +26,7 @@ int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber 
         if (mode != ListeditMode::List) {
             QuietHost host(set);
             Console console(host, calls);
-            check = checkAsCadencerRuns(console, calls, here, today);
+            check = checkRunHere(console, calls, here, today, programs);
         }
         try {
             bytes = readChecklistBytes(calls, here);
@@ -100,8 +101,11 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
         }
     }
     if (arguments.mode == ListeditMode::Log) return logMode(platform.files, arguments.logEntry, platform.today());
-    if (arguments.mode != ListeditMode::Edit)
-        return plainMode(platform.files, arguments.mode, arguments.format, platform.today(), platform.characterSet);
+    if (arguments.mode != ListeditMode::Edit) {
+        const bool narrow = arguments.format == ListFormat::Table && !arguments.wide && platform.outputIsScreen();
+        return plainMode(platform.files, arguments.mode, narrow ? ListFormat::Narrow : arguments.format,
+                         platform.today(), platform.characterSet, platform.programs);
+    }
     if (!platform.hasScreen()) {
         std::fprintf(stderr, "listedit: the editor needs a %s; --list and --check do not\n", platform.screenName);
         return 1;

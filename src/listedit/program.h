@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/day_number.h"
+#include "listedit/command_search.h"
 #include "text/text_width.h"
 
 namespace cadencer {
@@ -36,8 +37,12 @@ struct ListeditPlatform {
     std::function<std::string(const std::string&)> makeDirectoryCommand;
     // Whether standard input and output are the screen the editor needs.
     std::function<bool()> hasScreen;
+    // Whether standard output is a terminal or console, where --list fits its rows to 80 columns.
+    std::function<bool()> outputIsScreen;
     // Runs the editor on this system's host in the current directory.
     std::function<int()> runEditor;
+    // How the commands of the checklist find their programs here, for --check.
+    ProgramSearch programs;
     // How the terminal counts the characters of a text, for the plain modes.
     CharacterSet characterSet = CharacterSet::Utf8;
     // The last line of --help: where the keys are described on this system.

@@ -5,12 +5,17 @@
 #include <optional>
 
 #include "checklist/checklist_file.h"
+#include "checklist/entry_io.h"
+#include "console/console.h"
 #include "files/text_file.h"
+#include "launcher/home_directory.h"
+#include "listedit/command_search.h"
 #include "listedit/due_dates.h"
 #include "listedit/entry_columns.h"
 #include "listedit/field_rules.h"
 #include "text/error_numbers.h"
 #include "text/field_reader.h"
+#include "text/field_writer.h"
 #include "text/number_text.h"
 #include "text/run_error.h"
 #include "text/text_width.h"
@@ -68,6 +73,17 @@ std::string shown(std::string_view text) {
     if (textWidth(result, CharacterSet::Utf8) > shownText)
         result = std::string(keptText(result, shownText - 3, CharacterSet::Utf8)) + "...";
     return "\"" + result + "\"";
+}
+
+// The end of a long text, as `shown` gives its start: "...kept end".
+std::string shownEnd(const std::string& text) {
+    if (textWidth(text, CharacterSet::Utf8) <= shownText) return shown(text);
+    std::size_t from = 0;
+    while (from < text.size() &&
+           (textWidth(std::string_view(text).substr(from), CharacterSet::Utf8) > shownText - 3 ||
+            (static_cast<unsigned char>(text[from]) & 0xc0) == 0x80))
+        ++from;
+    return "\"..." + text.substr(from) + "\"";
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -131,29 +147,52 @@ const std::string& storedText(const ChecklistEntry& entry, std::size_t field) {
     }
 }
 
-// A text longer than its fixed width: what the rewrite keeps, as the reader stored it.
-void checkWidth(const FieldSpan& span, const std::string& stored, int line, std::vector<Finding>& findings) {
+// A text longer than its fixed width: what the rewrite keeps, as the reader
+// stored it. A command is cut for the run too: what runs is another command.
+void checkWidth(const FieldSpan& span, const std::string& stored, bool command, int line,
+                std::vector<Finding>& findings) {
     // The stored text may end in a blank of padding where a wide character did not fit.
     const std::string kept = withoutPadding(stored);
     if (!span.text.starts_with(kept)) return;
     const std::string dropped = span.text.substr(kept.size());
     if (withoutPadding(dropped).empty()) return;
+    if (command) {
+        findings.push_back({line, "the command is longer than 80 columns: Cadencer runs it cut there, ending in " + shownEnd(kept) +
+                                      ", without " + shown(dropped) + ", and the rewrite drops that too",
+                            Weight::Error});
+        return;
+    }
     findings.push_back({line, std::string(stored.size() == dateWidth ? "the date" : "the text") +
                                   " is longer than the field: the rewrite keeps " + shown(kept) + " and drops " +
                                   shown(dropped)});
 }
 
+// What Cadencer does with an interval of no whole day or more, where the
+// entry has a date to count from (an entry without one never runs).
 void checkInterval(const std::string& input, const FieldSpan& span, const ChecklistEntry& entry, int line,
                    std::vector<Finding>& findings) {
-    if (entry.intervalDays != 0) return;
+    const float days = entry.intervalDays;
+    if (days >= 1 || dayNumberOfOrZero(entry.lastRun) == 0) return;
     const std::string_view written = trimmed(std::string_view(input).substr(span.begin, span.end - span.begin));
     const bool nonZeroDigit = written.find_first_of("123456789") != std::string_view::npos;
     const bool anyDigit = written.find_first_of("0123456789") != std::string_view::npos;
-    if (anyDigit && !nonZeroDigit) return;
-    const std::string why = written.empty() ? "the interval is empty" :
-                            nonZeroDigit    ? "the interval " + shown(written) + " rounds to 0"
-                                            : "the interval " + shown(written) + " is no number";
-    findings.push_back({line, why + ": Cadencer reads 0 days and runs the entry at every start"});
+    const std::string every = "runs the entry at every start";
+    if (days == 0) {
+        findings.push_back({line, written.empty() ? "the interval is empty: Cadencer reads 0 days and " + every
+                                  : !anyDigit     ? "the interval " + shown(written) + " is no number: Cadencer reads 0 days and " + every
+                                  : nonZeroDigit  ? "the interval " + shown(written) + " rounds to 0: Cadencer " + every
+                                                  : "the interval is 0: Cadencer " + every});
+        return;
+    }
+    std::string value = withoutPadding(formatNumber(days));
+    if (value.starts_with(' ')) value.erase(0, 1);
+    if (days < 0) {
+        findings.push_back({line, "the interval " + value + " is below 0: Cadencer " + every +
+                                      ", and also while its last-run date is up to " + value.substr(1) + " days ahead"});
+        return;
+    }
+    findings.push_back({line, "the interval " + value + " is below 1: Cadencer counts whole days, so it runs the entry "
+                              "at the first start of every day, as with 1"});
 }
 
 void checkDate(const ChecklistEntry& entry, std::size_t index, DayNumber today, int line,
@@ -175,9 +214,8 @@ void checkDate(const ChecklistEntry& entry, std::size_t index, DayNumber today, 
         // A date Cadencer still reads as a day runs as meant; one it reads as
         // no day at all silently keeps the entry from ever running.
         const bool never = last == 0 && !isDue(entry, today, values);
-        findings.push_back({line, name + ": \"" + date + "\" is not a date of the form mm-dd-yyyy; Cadencer takes it "
-                                                            "for day " + std::to_string(static_cast<long>(last)) +
-                                      " of its calendar (next due: " + nextDueText(entry, today) + ")",
+        findings.push_back({line, name + ": \"" + date + "\" is not a calendar date; Cadencer takes it for " +
+                                      takenDateText(last) + " (next due: " + nextDueText(entry, today) + ")",
                             never ? Weight::Warning : Weight::Note});
         return;
     }
@@ -216,6 +254,23 @@ std::string lineText(std::string_view input, std::size_t at) {
     return shown(line);
 }
 
+namespace {
+
+// A field that starts a line with "#", as a comment of many files would.
+bool startsAComment(const std::string& input, const FieldSpan& span) {
+    if (span.begin >= input.size() || input[span.begin] != '#') return false;
+    const std::size_t lineStart = input.find_last_of("\r\n", span.begin);
+    const std::size_t first = lineStart == std::string::npos ? 0 : lineStart + 1;
+    return input.find_first_not_of(" \t", first) == span.begin;
+}
+
+std::string commentText(const std::string& input, const FieldSpan& span, const std::string& readAs) {
+    return "line " + lineText(input, span.begin) + " looks like a comment, but a checklist has no comments: " +
+           "Cadencer reads it as " + readAs;
+}
+
+}  // namespace
+
 std::vector<Finding> findingsOfFields(std::string_view bytes, const Checklist& loaded, DayNumber today) {
     std::vector<Finding> findings;
     FieldReader reader(bytes);
@@ -235,6 +290,7 @@ std::vector<Finding> findingsOfFields(std::string_view bytes, const Checklist& l
                     if (const std::string stop = stopOfDate(entry, today); !stop.empty()) findings.push_back({line, stop, Weight::Stops});
                 continue;
             }
+            if (startsAComment(input, span)) findings.push_back({line, commentText(input, span, fieldName(field))});
             const std::size_t before = findings.size();
             checkQuotes(input, span, lines, findings);
             if (const std::size_t rest = sameLineRest(input, span, lines);
@@ -250,7 +306,7 @@ std::vector<Finding> findingsOfFields(std::string_view bytes, const Checklist& l
                 continue;
             }
             if (kindOf(field) == FieldKind::Number) checkInterval(input, span, entry, line, findings);
-            else checkWidth(span, storedText(entry, field % fieldsPerEntry), line, findings);
+            else checkWidth(span, storedText(entry, field % fieldsPerEntry), field % fieldsPerEntry == 5, line, findings);
             if (field % fieldsPerEntry == 0) checkDate(entry, field / fieldsPerEntry, today, line, findings);
         }
     } catch (const RunError&) {
@@ -290,6 +346,8 @@ void explainCount(std::string_view bytes, std::vector<Finding>& findings) {
     try {
         do {
             const FieldSpan span = readSpan(reader, FieldKind::Text);
+            if (startsAComment(input, span))
+                findings.push_back({lines.lineAt(span.begin), commentText(input, span, "a line of an entry")});
             checkQuotes(input, span, lines, findings);
             if (const std::size_t rest = sameLineRest(input, span, lines); rest != std::string::npos) {
                 const bool quoted = input[span.begin] == '"';
@@ -342,6 +400,69 @@ Finding outOfRange(std::string_view bytes) {
                     Weight::Stops};
         }
     }
+}
+
+// The findings in order of their lines, then those of the whole file; the
+// verdict they come to.
+void settle(RunCheck& check) {
+    std::stable_sort(check.findings.begin(), check.findings.end(), [](const Finding& a, const Finding& b) {
+        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
+    });
+    const auto weighs = [&](Weight weight) {
+        return std::any_of(check.findings.begin(), check.findings.end(), [&](const Finding& f) { return f.weight == weight; });
+    };
+    check.verdict = weighs(Weight::Stops) || weighs(Weight::Error) ? CheckVerdict::Stops
+                    : weighs(Weight::Warning)                      ? CheckVerdict::ReadsWithWarnings
+                                                                   : CheckVerdict::Reads;
+}
+
+// The line each entry's command starts on.
+std::vector<int> commandLinesOf(std::string_view bytes, std::size_t entries) {
+    std::vector<int> lines;
+    FieldReader reader(bytes);
+    const LineNumbers numbers(reader.input());
+    try {
+        for (std::size_t field = 0; field < entries * fieldsPerEntry; ++field) {
+            const FieldSpan span = readSpan(reader, kindOf(field));
+            if (field % fieldsPerEntry == 5) lines.push_back(numbers.lineAt(span.begin));
+        }
+    } catch (const RunError&) {
+    }
+    return lines;
+}
+
+std::string becauseOf(const RunError& error) {
+    return " (error " + std::to_string(error.number()) + (error.reason().empty() ? "" : ": " + error.reason()) + ")";
+}
+
+// Writes the bytes into the new file that replaceFile makes beside `name`,
+// flushed as it flushes it, then removes it: what the run's writer meets
+// there, short of the rename. Raises the failure.
+void tryNewFile(FileCalls& calls, const Directory& directory, const std::string& name, const std::string& bytes) {
+    removeLeftNewFile(calls, directory, name);
+    const std::string newName = newFileNameOf(name);
+    FileHandle file = noFile;
+    auto failedWith = [&](int number) {
+        const std::string reason = calls.lastFailureText();
+        if (file != noFile) calls.close(file);
+        calls.remove(directory.handle(), newName);
+        throw RunError(number, "could not write " + name, reason);
+    };
+    if (const int number = calls.createNew(directory.handle(), newName, file); number != 0) {
+        file = noFile;
+        failedWith(number);
+    }
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t written = 0;
+        if (const int number = calls.write(file, bytes.data() + at, bytes.size() - at, written); number != 0)
+            failedWith(number);
+        at += written;
+    }
+    if (const int number = calls.flush(file); number != 0) failedWith(number);
+    const int closed = calls.close(file);
+    file = noFile;
+    if (closed != 0) failedWith(closed);
+    if (const int number = calls.remove(directory.handle(), newName); number != 0) failedWith(number);
 }
 
 std::string kindName(FileKind kind) { return kind == FileKind::Directory ? "a directory" : "not a regular file"; }
@@ -400,20 +521,79 @@ RunCheck checkAsCadencerRuns(Console& console, FileCalls& calls, const Directory
         if (facts.readOnly || calls.mayWrite(directory.handle(), checklistFileName) != 0)
             stop(0, "this user may not write it: every run of Cadencer ends with error 75 and saves no date, so its "
                     "jobs run again at every start");
-        else if (calls.mayWrite(directory.handle(), ".") != 0)
-            stop(0, "this user may not write its directory: every run of Cadencer ends with error 75 and saves no "
-                    "date, so its jobs run again at every start");
     }
-    // Lines in order, then what holds for the whole file.
-    std::stable_sort(check.findings.begin(), check.findings.end(), [](const Finding& a, const Finding& b) {
-        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
-    });
-    const auto weighs = [&](Weight weight) {
-        return std::any_of(check.findings.begin(), check.findings.end(), [&](const Finding& f) { return f.weight == weight; });
-    };
-    check.verdict = weighs(Weight::Stops)     ? CheckVerdict::Stops
-                    : weighs(Weight::Warning) ? CheckVerdict::ReadsWithWarnings
-                                              : CheckVerdict::Reads;
+    settle(check);
+    return check;
+}
+
+void checkDirectoryAsCadencerRuns(Console& console, FileCalls& calls, const Directory& directory, RunCheck& check) {
+    auto add = [&](const std::string& text, Weight weight) { check.findings.push_back({0, text, weight}); };
+    std::optional<DirectoryLock> lock;
+    try {
+        lock.emplace(calls, directory);
+    } catch (const RunError& error) {
+        if (error.number() == fileLocked)
+            add("another run of Cadencer, or listedit saving, holds the directory's lock now: a run started now ends at "
+                "once with error 70",
+                Weight::Stops);
+        else
+            add("a run cannot lock the directory" + becauseOf(error) + ", so it ends at once", Weight::Stops);
+        return;
+    }
+    if (!lock->held()) {
+        // Without the lock nothing keeps another run out while the new files are tried.
+        add("the file system here has no locks: a run goes on without one and says so, but a second run started "
+            "meanwhile is not kept out",
+            Weight::Warning);
+        return;
+    }
+    try {
+        // The line "cd > temp.dat" writes: the start directory's name.
+        tryNewFile(calls, directory, scratchFileName, std::string(80, 'x') + "\r\n");
+    } catch (const RunError& error) {
+        add("a run cannot write temp.dat here" + becauseOf(error) +
+                ": it stops before its first job and shows \"Unable to locate the configuration file\"",
+            Weight::Stops);
+        return;
+    }
+    if (!check.loaded) return;
+    try {
+        checkReplaceable(calls, directory, checklistFileName);
+    } catch (const RunError& error) {
+        add("a run cannot make the new file of its rewrite" + becauseOf(error) + ": it stops before its first job",
+            Weight::Stops);
+        return;
+    }
+    std::string target;
+    if (calls.linkTarget(directory.handle(), checklistFileName, target) != 0 || !target.empty()) return;
+    FieldWriter writer;
+    for (const ChecklistEntry& entry : check.entries) writeEntry(writer, entry, console.characterSet());
+    try {
+        tryNewFile(calls, directory, checklistFileName, writer.bytes());
+    } catch (const RunError& error) {
+        add("a run cannot write its rewrite here" + becauseOf(error) +
+                ": every run of Cadencer ends with that error after its jobs and saves no date, so its jobs run again "
+                "at every start",
+            Weight::Stops);
+    }
+}
+
+RunCheck checkRunHere(Console& console, FileCalls& calls, const Directory& directory, DayNumber today,
+                      const ProgramSearch& programs) {
+    RunCheck check = checkAsCadencerRuns(console, calls, directory, today);
+    if (check.missing) return check;
+    checkDirectoryAsCadencerRuns(console, calls, directory, check);
+    if (check.loaded) {
+        std::string bytes;
+        try {
+            bytes = readWholeFile(calls, directory, checklistFileName).bytes;
+        } catch (const RunError&) {
+        }
+        for (Finding& finding :
+             commandFindings(calls, directory, check.entries, commandLinesOf(bytes, check.entries.size()), programs))
+            check.findings.push_back(std::move(finding));
+    }
+    settle(check);
     return check;
 }
 

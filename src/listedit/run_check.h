@@ -19,7 +19,7 @@ class FileCalls;
 // The exit status of --check.
 enum class CheckVerdict {
     Reads = 0,              // Cadencer reads it and nothing looks wrong
-    Stops = 1,              // Cadencer cannot read it, or a run stops on it
+    Stops = 1,              // Cadencer cannot read it, or a run stops or goes wrong on it
     ReadsWithWarnings = 3,  // Cadencer reads it, but something is almost surely a mistake
 };
 
@@ -27,6 +27,7 @@ enum class CheckVerdict {
 enum class Weight {
     Warning,  // reads, but almost surely a mistake
     Stops,    // a run of Cadencer ends on it
+    Error,    // a run carries out something else than the file says
     Note,     // worth knowing, as Cadencer means it (an entry that never runs)
 };
 
@@ -45,8 +46,21 @@ struct RunCheck {
     std::vector<Finding> findings;  // in line order, then those of the whole file
 };
 
+struct ProgramSearch;
+
 // Checks cadencer.cfg in the directory as a run on the day `today` meets it.
 RunCheck checkAsCadencerRuns(Console& console, FileCalls& calls, const Directory& directory, DayNumber today);
+
+// What a run meets in the directory before its first job and at its end,
+// tried the same way under the same lock: the lock, temp.dat, the new file
+// of the rewrite with the rewrite's bytes (removed again). Adds to the
+// check's findings.
+void checkDirectoryAsCadencerRuns(Console& console, FileCalls& calls, const Directory& directory, RunCheck& check);
+
+// --check: the file as checkAsCadencerRuns checks it, the directory, and
+// each command's directory and program as the run looks for them.
+RunCheck checkRunHere(Console& console, FileCalls& calls, const Directory& directory, DayNumber today,
+                      const ProgramSearch& programs);
 
 // The findings in a file's bytes that Cadencer's loader read as `loaded`:
 // fields that end before their line, quotes, cut texts, intervals, dates and

@@ -4,8 +4,11 @@
 #include "listedit/saving.h"
 
 #include "checklist/checklist_file.h"
+#include "checklist/entry_io.h"
+#include "console/console.h"
 #include "files/text_file.h"
 #include "text/error_numbers.h"
+#include "text/field_writer.h"
 #include "text/run_error.h"
 
 namespace cadencer {
@@ -31,12 +34,30 @@ SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& direct
         const DirectoryLock lock(calls, directory);
         if (readChecklistBytes(calls, directory) != onDisk) return {SaveOutcome::ChangedOnDisk, 0};
         saveChecklist(console, calls, directory, checklist);
+    } catch (const RunError& error) {
+        // The lock's holder, where its lock file names a process that runs.
+        if (error.number() == fileLocked) return {SaveOutcome::DirectoryLocked, error.number(), calls.lastFailureText()};
+        return {SaveOutcome::Failed, error.number(), error.reason()};
+    }
+    // The new file is in place; what follows only checks it.
+    try {
         onDisk = readChecklistBytes(calls, directory);
     } catch (const RunError& error) {
-        if (error.number() == fileLocked) return {SaveOutcome::CadencerRuns, error.number()};
-        return {SaveOutcome::Failed, error.number()};
+        FieldWriter written;  // as saveChecklist wrote them
+        for (const ChecklistEntry& entry : checklist) writeEntry(written, entry, console.characterSet());
+        onDisk = written.bytes();
+        return {SaveOutcome::SavedUnchecked, error.number(), error.reason()};
     }
     return {SaveOutcome::Saved, 0};
+}
+
+std::string failureText(int errorNumber, const std::string& reason) {
+    std::string words = errorNumber == accessRefused ? "access refused"
+                        : errorNumber == diskFull    ? "disk full"
+                                                     : reason;
+    if (words.empty() && errorNumber == deviceIoError) words = "the device or the system failed";
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+    return "error " + std::to_string(errorNumber) + (words.empty() ? "" : " (" + words + ")");
 }
 
 }  // namespace cadencer

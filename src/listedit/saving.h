@@ -16,7 +16,8 @@ class Directory;
 
 enum class SaveOutcome {
     Saved,
-    CadencerRuns,   // the directory lock is held
+    SavedUnchecked,  // saved, but reading the new file back failed: errorNumber and reason say why
+    DirectoryLocked,  // a run of Cadencer or another listedit saving holds the lock; reason names it where it can
     ChangedOnDisk,  // the file is no longer what was loaded
     NoEntries,
     TooManyEntries,
@@ -26,10 +27,12 @@ enum class SaveOutcome {
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Failed;
     int errorNumber = 0;
+    std::string reason{};  // the system's words for the failure, or the lock's holder ("cadencer, process 12")
 };
 
 // `onDisk` holds the file's bytes as loaded or last saved (none when there
-// was no file); after a save, the bytes now on disk.
+// was no file); after a save, the bytes now on disk, or where they cannot be
+// read back, the bytes written.
 SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
                      std::optional<std::string>& onDisk);
 
@@ -38,5 +41,9 @@ SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& direct
 // A file longer than any checklist can be is refused with error 57: it is
 // never taken as a checklist, nor saved over.
 std::optional<std::string> readChecklistBytes(FileCalls& calls, const Directory& directory);
+
+// A failure as a message tells it: "error 61 (disk full)", in the system's
+// words where the number has none of its own.
+std::string failureText(int errorNumber, const std::string& reason);
 
 }  // namespace cadencer

@@ -19,7 +19,12 @@ void drawRow(Console& console, int row, const std::string& text, int foreground,
     console.setColor(7, 0);
 }
 
-void drawMessage(Console& console, const std::string& message) { drawRow(console, messageRow, message, 2, 0); }
+void drawMessage(Console& console, const std::string& message) {
+    const std::vector<std::string> rows = wrappedText(message);
+    // A message longer than a row takes the row above it too.
+    if (rows.size() > 1) drawRow(console, messageRow - 1, rows[0], 2, 0);
+    drawRow(console, messageRow, rows[rows.size() > 1 ? 1 : 0], 2, 0);
+}
 
 void drawKeys(Console& console, const std::string& keys) { drawRow(console, keysRow, keys, 0, 7); }
 

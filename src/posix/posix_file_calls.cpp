@@ -170,7 +170,8 @@ public:
                 if (fd >= 0) ::close(fd);
             errno = failed;
             const int number = failure(Failing::Lock);
-            if (!lockHolder_.empty()) lastFailure = EWOULDBLOCK;
+            // A lock held by another has no words of the system's: only who holds it, where that is known.
+            if (failed == EWOULDBLOCK) lastFailure = lockHolder_.empty() ? 0 : EWOULDBLOCK;
             return number;
         }
         lockHolder_.clear();

@@ -143,6 +143,12 @@ std::vector<LogRecord> readRecords(std::string_view bytes) {
     return records;
 }
 
+std::string lastRunStopped(const std::vector<LogRecord>& records) {
+    if (records.empty() || !records.back().stopsRun) return {};
+    const LogRecord& stop = records.back();
+    return "the last run stopped (" + stop.when + "): " + (stop.words.empty() ? stop.result : stop.words.front());
+}
+
 std::string shortResult(const LogRecord& record) {
     if (record.result == "exit 0") return "ok";
     if (record.result.starts_with("ended")) return "cut short";

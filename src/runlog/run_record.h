@@ -69,6 +69,11 @@ struct LogRecord {
 // and anything that is no record, is skipped.
 std::vector<LogRecord> readRecords(std::string_view bytes);
 
+// Where the newest record of the runs is one of a run that stopped: "the
+// last run stopped (2026-12-21 07:30:02): Unrecoverable error: 62: ...";
+// empty where the last run recorded ended as it should, or none stopped.
+std::string lastRunStopped(const std::vector<LogRecord>& records);
+
 // A job's result in a word or two: "ok", "exit 1", "signal 9", "cut short".
 std::string shortResult(const LogRecord& record);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -29,6 +30,18 @@ cadencer::DayNumber localToday() {
     std::tm local{};
     ::localtime_r(&now, &local);
     return cadencer::dayNumberOf(cadencer::dateText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900));
+}
+
+// Where the shell looks for a program: PATH's directories, or the shell's
+// own list where PATH is not set.
+cadencer::ProgramSearch shellSearch() {
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    cadencer::ProgramSearch search;
+    for (std::size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1))
+        search.path.push_back(rest.substr(0, colon));
+    search.path.push_back(rest);
+    return search;
 }
 
 std::string currentDirectory() {
@@ -63,11 +76,14 @@ int main(int argc, char** argv) {
                 return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
                        cadencer::terminalCapabilities().addressesCursor;
             },
+        .outputIsScreen = [] { return ::isatty(STDOUT_FILENO) == 1; },
         .runEditor =
             [] {
-                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase);
+                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase,
+                                            "listedit", cadencer::TerminalHost::WhileTooSmall::KeysDropped);
                 return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
             },
+        .programs = shellSearch(),
         .characterSet = cadencer::localeEncoding().characterSet(),
     };
     return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);

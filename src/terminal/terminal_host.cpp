@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "posix/retried.h"
@@ -122,11 +123,12 @@ std::chrono::milliseconds escapeDelay() {
 
 // The message a terminal too small for the screen gets, centred, in lines
 // broken between words to fit its width.
-std::string tooSmallMessage(int rows, int columns) {
-    const std::string texts[] = {"Cadencer needs a terminal of " + std::to_string(neededColumns) + "x" +
+// Once Esc has been passed on, only room lets the program go on.
+std::string tooSmallMessage(const std::string& name, int rows, int columns, bool escTaken) {
+    const std::string texts[] = {name + " needs a terminal of " + std::to_string(neededColumns) + "x" +
                                      std::to_string(neededRows) + "; this one is " + std::to_string(columns) + "x" +
                                      std::to_string(rows) + ":",
-                                 "enlarge the window or press Esc"};
+                                 escTaken ? "enlarge the window" : "enlarge the window or press Esc"};
     std::vector<std::string> lines;
     for (const std::string& text : texts) {
         lines.emplace_back();
@@ -252,8 +254,12 @@ void drainWakePipe() {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Paste paste, AtEnd atEnd)
-    : encoding_(localeEncoding()), paste_(paste), keepsScreen_(atEnd == AtEnd::KeepScreen) {
+TerminalHost::TerminalHost(Paste paste, AtEnd atEnd, std::string name, WhileTooSmall whileTooSmall)
+    : encoding_(localeEncoding()),
+      paste_(paste),
+      keepsScreen_(atEnd == AtEnd::KeepScreen),
+      name_(std::move(name)),
+      whileTooSmall_(whileTooSmall) {
     const TerminalCapabilities& capabilities = terminalCapabilities();
     renderer_.setEncoding(encoding_);
     renderer_.setBackColorErase(capabilities.backColorErase);
@@ -348,6 +354,18 @@ void TerminalHost::waitForRoom() {
     events_.insert(events_.begin(), kept.begin(), kept.end());
 }
 
+// An editor hidden by a small window takes none of the keys typed but a
+// termination and, once until there is room, Esc as a Break.
+bool TerminalHost::passesWhileHidden(KeyEvent& event) {
+    if (event.key == Key::Terminate) return true;
+    if (event.key != Key::Escape || event.released || event.held != Modifiers{} || breakGiven_) return false;
+    breakGiven_ = true;
+    tooSmallShown_ = false;  // the message no longer offers Esc
+    if (lastScreen_ != nullptr) present(*lastScreen_);
+    event = eventOf(Key::ScrollLock, true);
+    return true;
+}
+
 WallClock TerminalHost::wallClock() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -423,6 +441,8 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
         if (!events_.empty()) {
             KeyEvent event = std::move(events_.front());
             events_.pop_front();
+            const bool hidden = whileTooSmall_ == WhileTooSmall::KeysDropped && !hasRoom() && !inCommand_;
+            if (hidden && !passesWhileHidden(event)) continue;
             return event;
         }
         const Instant now = monotonicNow();
@@ -459,17 +479,20 @@ void TerminalHost::present(const Screen& screen) {
         lastScreen_ = &screen;
         presented_ = true;
         if (!tooSmallShown_) {
-            send(tooSmallMessage(rows_, columns_));
+            send(tooSmallMessage(name_, rows_, columns_, breakGiven_));
             tooSmallShown_ = true;
             renderer_.invalidate();
             redraw_ = true;
         }
         // While a command runs the keyboard is the command's: it goes on,
-        // and what it writes is drawn once there is room.
-        if (!waitingForRoom_ && !endRequested_ && !inCommand_) waitForRoom();
+        // and what it writes is drawn once there is room. An editor is not
+        // held here: its keys are sorted as they are taken.
+        const bool held = whileTooSmall_ == WhileTooSmall::KeysWait;
+        if (held && !waitingForRoom_ && !endRequested_ && !inCommand_) waitForRoom();
         if (!hasRoom()) return;
     }
     tooSmallShown_ = false;
+    breakGiven_ = false;
     if (presented_ && !redraw_ && lastScreen_ == &screen && screen.version() == lastVersion_ && noted == noteShown_)
         return;
     redraw_ = false;

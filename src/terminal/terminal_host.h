@@ -30,8 +30,15 @@ public:
     // last screen as drawn, with the cursor under it (Cadencer's own run,
     // whose last words stay in view), or the screen erased (an editor).
     enum class AtEnd { KeepScreen, Erase };
-    // Standard input and output must be the terminal.
-    explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen);
+    // What a window too small for the screen does with the keys: a run keeps
+    // them for when it goes on, and Esc ends it; an editor drops them (the
+    // screen they would act on is not in view), and Esc is a Break, after
+    // which the program asks what it asks before it leaves.
+    enum class WhileTooSmall { KeysWait, KeysDropped };
+    // Standard input and output must be the terminal. `name` is the
+    // program's, as the message for a small window names it.
+    explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen, std::string name = "Cadencer",
+                          WhileTooSmall whileTooSmall = WhileTooSmall::KeysWait);
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -61,6 +68,7 @@ private:
     void readTerminalSize();
     bool hasRoom() const;
     void waitForRoom();
+    bool passesWhileHidden(KeyEvent& event);
     // Says for a moment on the bottom row that nothing is printed; once a printer's echo.
     void notePrinterFailure();
     bool readKeyboard();
@@ -70,6 +78,8 @@ private:
     TextEncoding encoding_;
     Paste paste_;
     bool keepsScreen_;
+    std::string name_;
+    WhileTooSmall whileTooSmall_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
     KeyDecoder decoder_;
@@ -86,6 +96,7 @@ private:
     bool tooSmallShown_ = false;   // the message for the terminal's size stands on it
     bool waitingForRoom_ = false;
     bool endRequested_ = false;    // Esc while the terminal was too small: the run is ending
+    bool breakGiven_ = false;      // Esc while too small was passed on as a Break; until there is room
     bool inCommand_ = false;
     Instant noteUntil_{};          // the printer's note shows until then; zero when none
     bool noteShown_ = false;

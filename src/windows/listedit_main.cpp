@@ -27,6 +27,49 @@ cadencer::DayNumber localToday() {
     return cadencer::dayNumberOf(cadencer::dateText(now.wMonth, now.wDay, now.wYear));
 }
 
+// A variable of the environment; `otherwise` where it is not set.
+std::string environmentText(const wchar_t* name, const std::string& otherwise) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return otherwise;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return cadencer::narrowOf(value);
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// %VAR% expanded as cmd.exe expands it in a line it carries out.
+std::string expandedText(const std::string& text) {
+    const std::wstring wide = cadencer::wideOf(text);
+    const DWORD size = ExpandEnvironmentStringsW(wide.c_str(), nullptr, 0);
+    if (size == 0) return text;
+    std::wstring expanded(size, L'\0');
+    const DWORD written = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), size);
+    if (written == 0 || written > size) return text;
+    expanded.resize(written - 1);
+    return cadencer::narrowOf(expanded);
+}
+
+// Where cmd.exe looks for a program: the current directory, then PATH's
+// directories, each name also with PATHEXT's extensions.
+cadencer::ProgramSearch cmdSearch() {
+    cadencer::ProgramSearch search;
+    search.rules = cadencer::ProgramSearch::Rules::Cmd;
+    for (const std::string& directory : splitAt(environmentText(L"PATH", ""), ';'))
+        if (!directory.empty()) search.path.push_back(directory);
+    for (const std::string& extension : splitAt(environmentText(L"PATHEXT", ".COM;.EXE;.BAT;.CMD"), ';'))
+        if (!extension.empty()) search.extensions.push_back(extension);
+    search.expand = expandedText;
+    return search;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,12 +85,14 @@ int main(int argc, char** argv) {
         },
         .makeDirectoryCommand = [](const std::string& directory) { return "mkdir \"" + directory + "\""; },
         .hasScreen = [] { return cadencer::isConsole(STD_INPUT_HANDLE) && cadencer::isConsole(STD_OUTPUT_HANDLE); },
+        .outputIsScreen = [] { return cadencer::isConsole(STD_OUTPUT_HANDLE); },
         .runEditor =
             [] {
                 cadencer::ConsoleHost host;
                 return cadencer::runEditor(host, cadencer::systemFileCalls(),
                                            cadencer::narrowOf(cadencer::currentWindowsDirectory()));
             },
+        .programs = cmdSearch(),
         .keysHelp = "See README.txt beside listedit.exe for the keys.",
     };
     return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);

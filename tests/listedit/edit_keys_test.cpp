@@ -52,7 +52,9 @@ TEST(EditKeys, TerminalSequencesBecomeEditingKeys) {
         {"\xc3\xa9\xc3\xa9", {EditKeyKind::Other}},                         // two characters are no one key
         {"\x01", {EditKeyKind::Other}},
         {"\x1b" "a", {EditKeyKind::Other}},  // Alt+a
-        {"\x1b[5~", {EditKeyKind::Other}},   // Page Up
+        {"\x1b[5~", {EditKeyKind::PageUp}},
+        {"\x1b[6~", {EditKeyKind::PageDown}},
+        {"\x15", {EditKeyKind::ClearField}},  // Ctrl+U
         {"\x1b[99999999999~", {EditKeyKind::Other}},
         {"\x1b[1;2;3A", {EditKeyKind::Other}},
         {"\x1b[?1A", {EditKeyKind::Other}},

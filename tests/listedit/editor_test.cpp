@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -111,6 +112,15 @@ ChecklistEntry entry(const std::string& lastRun, float interval, const std::stri
     return made;
 }
 
+// The message on rows 23 and 24, as one text.
+std::string messageOf(const Screen& screen) {
+    std::string first = screen.rowText(23);
+    std::string second = screen.rowText(24);
+    first.erase(first.find_last_not_of(' ') + 1);
+    second.erase(second.find_last_not_of(' ') + 1);
+    return first.empty() ? second : first + " " + second;
+}
+
 // A row of the list: the entry's columns, and how far off Next due is at its end.
 std::string listed(const std::string& columns, const std::string& away) {
     std::string row = row80(columns);
@@ -151,7 +161,7 @@ TEST(Editor, ANewChecklistStartsWithTodayAsTheFirstEntrysLastRun) {
     EXPECT_EQ(list.rowText(7), listed("  1  03-15-1994         7  03-22-1994  Weekly check", "in 7 days"));
     EXPECT_TRUE(rowColors(list, 7, 0, 7)) << "the selected entry";
     EXPECT_EQ(list.rowText(24), row80("Press F2 to save the new checklist."));
-    EXPECT_EQ(list.rowText(25), row80("Enter edit  Ins add  Del delete  -/+ move  T today  N next start  u undo  ? keys"));
+    EXPECT_EQ(list.rowText(25), row80("Enter edit  Ins add  Del delete  -/+ move  T today  N due  L log  u undo  ? keys"));
     EXPECT_TRUE(editor.before(inList).cursorVisible()) << "still in the form";
     EXPECT_FALSE(editor.before(saved).cursorVisible()) << "the list hides the cursor";
     EXPECT_EQ(editor.before(saved + 1).rowText(24), row80("Saved 1 entry to cadencer.cfg."));
@@ -296,6 +306,64 @@ TEST(Editor, AddMoveDeleteStampAndSave) {
               (Checklist{entry("03-15-1994", 7, "Third", ""), entry("03-15-1994", 30, "Monthly", "du -s")}));
 }
 
+// The checklist as F2 saves it after the keys, in the list of `file`.
+std::string savedAfterKeys(const std::string& file, const std::vector<std::string>& keys) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", file);
+    EditorRun editor;
+    editor.keys(keys);
+    editor.keys({f2, esc});
+    EXPECT_EQ(editor.run(), 0);
+    return readFile("cadencer.cfg");
+}
+
+TEST(Editor, HomeEndAndThePageKeysChooseTheFirstAndTheLastEntry) {
+    const std::string daily = entryLines("03-14-1994", " 1 ", "Daily", "true");
+    const std::string stamped[] = {entryLines("03-15-1994", " 7 ", "Weekly", "df -h"),
+                                   entryLines("03-15-1994", " 30 ", "Monthly", "du -s"),
+                                   entryLines("03-15-1994", " 1 ", "Daily", "true")};
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;  // each followed by T, which stamps the entry chosen
+        std::string file;
+    } cases[] = {
+        {"End, then Home", {end, home}, stamped[0] + monthly + stamped[2]},
+        {"PgDn, then PgUp", {pageDown, pageUp}, stamped[0] + monthly + stamped[2]},
+        {"Down, then End", {down, end}, weekly + stamped[1] + stamped[2]},
+        {"PgUp on the first stays", {pageUp, home}, stamped[0] + monthly + daily},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> keys;
+        for (const std::string& key : c.keys) keys.insert(keys.end(), {key, "t"});
+        EXPECT_EQ(savedAfterKeys(weekly + monthly + daily, keys), c.file);
+    }
+}
+
+// The help screen tells the keys of both screens from their tables, two to
+// a row where they fit, and all of it above the message rows.
+TEST(Editor, TheHelpScreenTellsEveryKeyOfBothScreens) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    EditorRun editor;
+    const std::size_t shown = editor.keys({"?"}) + 1;
+    const std::size_t back = editor.keys({"x"}) + 1;
+    editor.keys({esc});
+    EXPECT_EQ(editor.run(), 0);
+    const Screen& help = editor.before(shown);
+    EXPECT_EQ(help.rowText(5), row80("listedit keys"));
+    EXPECT_EQ(help.rowText(7), row80("In the list"));
+    EXPECT_EQ(help.rowText(8), row80("  Up, Down         choose an entry        Home, End    the first, the last"));
+    EXPECT_EQ(help.rowText(12), row80("  N                due at the next start  L            its runs in cadencer.log"));
+    EXPECT_EQ(help.rowText(15), row80("In the entry form"));
+    EXPECT_EQ(help.rowText(18), row80("  Esc, Ctrl+C      abandon (asks first)   Ctrl+U       clear the field"));
+    EXPECT_EQ(help.rowText(20), row80("  N in Last run    due at the next start  / or . in date  a hyphen"));
+    for (int row = 21; row <= 24; ++row) EXPECT_EQ(help.rowText(row), row80("")) << row;
+    EXPECT_EQ(help.rowText(25), row80("Any key goes back to the list"));
+    EXPECT_EQ(editor.before(back).rowText(25),
+              row80("Enter edit  Ins add  Del delete  -/+ move  T today  N due  L log  u undo  ? keys"));
+}
+
 TEST(Editor, MovingKeysSwapTheSelectedEntryWithItsNeighbour) {
     const std::string a = entryLines("03-08-1994", " 7 ", "A", "a");
     const std::string b = entryLines("03-08-1994", " 7 ", "B", "b");
@@ -316,13 +384,7 @@ TEST(Editor, MovingKeysSwapTheSelectedEntryWithItsNeighbour) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        TempDirectory directory;
-        writeFile("cadencer.cfg", a + b + c);
-        EditorRun editor;
-        editor.keys(test.keys);
-        editor.keys({f2, esc});
-        EXPECT_EQ(editor.run(), 0);
-        EXPECT_EQ(readFile("cadencer.cfg"), test.file);
+        EXPECT_EQ(savedAfterKeys(a + b + c, test.keys), test.file);
     }
 }
 
@@ -412,8 +474,8 @@ TEST(Editor, WhileCadencerRunsSavingSaysSoAndKeepsTheEdits) {
         lock.release();
     });
     EXPECT_EQ(editor.run(), 0);
-    EXPECT_EQ(editor.before(refused).rowText(24),
-              row80("Cadencer is running in this directory: not saved, changes kept. F2 again later."));
+    EXPECT_EQ(messageOf(editor.before(refused)), "Not saved: a run of Cadencer, or another listedit saving, holds this "
+                                                 "directory's lock; changes kept. F2 again later.");
     EXPECT_EQ(editor.before(refused).rowText(7), listed("  1  03-15-1994         7  03-22-1994  Weekly", "in 7 days"));
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "df -h"));
 }
@@ -456,12 +518,15 @@ TEST(Editor, AFileChangedOnDiskIsMergedWithTheEdits) {
         {"an entry added on disk", {"t"}, weekly + monthly + entryLines("03-02-1994", " 1 ", "Daily", "true"), {}, "",
          "Saved 3 entries; merged the changes on disk: entry 3 from disk.",
          stampedWeekly + monthly + entryLines("03-02-1994", " 1 ", "Daily", "true")},
-        {"the file deleted underneath, written again", {"t"}, "", {"y"},
-         "cadencer.cfg was deleted since it was loaded. Write yours over it (y/n)?",
-         "Saved 2 entries; written over the file as it was on disk.", stampedWeekly + monthly},
+        {"the file deleted underneath, made anew", {"t"}, "", {"y"},
+         "cadencer.cfg was deleted since it was loaded. Save yours as a new cadencer.cfg (y/n)?",
+         "Saved 2 entries; made cadencer.cfg anew, as it had been deleted.", stampedWeekly + monthly},
         {"the file deleted underneath, left so", {"t"}, "", {"n"},
-         "cadencer.cfg was deleted since it was loaded. Write yours over it (y/n)?",
+         "cadencer.cfg was deleted since it was loaded. Save yours as a new cadencer.cfg (y/n)?",
          "Not saved; your changes are kept.", ""},
+        {"the file changed into one Cadencer cannot read", {"t"}, "\"cut short\r\n", {"y"},
+         "cadencer.cfg changed on disk into a file Cadencer cannot read. Write yours over it (y/n)?",
+         "Saved 2 entries; written over the file as it was on disk.", stampedWeekly + monthly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,9 +545,9 @@ TEST(Editor, AFileChangedOnDiskIsMergedWithTheEdits) {
         });
         EXPECT_EQ(editor.run(), 0);
         if (!c.question.empty()) {
-            EXPECT_EQ(editor.before(asked).rowText(24), row80(c.question));
+            EXPECT_EQ(messageOf(editor.before(asked)), c.question);
         }
-        EXPECT_EQ(editor.before(saved).rowText(24), row80(c.said));
+        EXPECT_EQ(messageOf(editor.before(saved)), c.said);
         EXPECT_EQ(c.file.empty() ? !std::ifstream("cadencer.cfg") : readFile("cadencer.cfg") == c.file, true)
             << readFile("cadencer.cfg");
     }
@@ -507,21 +572,90 @@ TEST(Editor, AnEntryChangedHereAndOnDiskIsShownBothWays) {
 }
 
 TEST(Editor, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
-    TempDirectory directory;
-    writeFile("cadencer.cfg", weekly);
-    FaultyFileCalls calls;
-    calls.failNamed = "write";
-    calls.failErrno = ENOSPC;
-    EditorRun editor;
-    editor.keys({"t", f2});
-    const std::size_t failed = editor.keys({esc});
-    editor.keys({"n"});
-    EXPECT_EQ(editor.run(calls), 0);
-    EXPECT_EQ(editor.before(failed).rowText(24), row80("Not saved: error 61 (disk full); changes kept."));
-    EXPECT_EQ(editor.before(failed).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
-    EXPECT_EQ(readFile("cadencer.cfg"), weekly);
-    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg"}))
-        << "no new file left behind";
+    const struct {
+        int errnoValue;
+        const char* said;
+    } cases[] = {
+        {ENOSPC, "Not saved: error 61 (disk full); changes kept."},
+        {EIO, "Not saved: error 57 (input/output error); changes kept."},
+        {EACCES, "Not saved: error 75 (access refused); changes kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly);
+        FaultyFileCalls calls;
+        calls.failNamed = "write";
+        calls.failErrno = c.errnoValue;
+        EditorRun editor;
+        editor.keys({"t", f2});
+        const std::size_t failed = editor.keys({esc});
+        editor.keys({"n"});
+        EXPECT_EQ(editor.run(calls), 0);
+        EXPECT_EQ(editor.before(failed).rowText(24), row80(c.said));
+        EXPECT_EQ(editor.before(failed).rowText(5), row80("/jobs/cadencer.cfg  (changed, not saved)"));
+        EXPECT_EQ(readFile("cadencer.cfg"), weekly);
+        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg"}))
+            << "no new file left behind";
+    }
+}
+
+// The read-back after the new file is in place checks the save; when it
+// fails, the save is still told as done, with what could not be checked, and
+// the next save finds the file as written.
+TEST(Editor, AFailedReadBackAfterASaveSaysItSavedAndWhatWasNotChecked) {
+    // The read-back's calls (opening the new file to reading its end), as a
+    // clean save makes them; a failed close after them loses nothing read.
+    std::vector<std::string> readBack;
+    std::size_t fromRename = 0;  // how many calls after the rename the first of them comes
+    {
+        TempDirectory directory;
+        writeFile("cadencer.cfg", weekly);
+        FaultyFileCalls calls;
+        EditorRun editor;
+        editor.keys({"t", f2, esc});
+        EXPECT_EQ(editor.run(calls), 0);
+        const auto renamed = std::find(calls.calls.begin(), calls.calls.end(), "replace");
+        const auto opened = std::find(renamed, calls.calls.end(), "openForReading");
+        const auto closed = std::find(opened, calls.calls.end(), "close");
+        ASSERT_NE(closed, calls.calls.end());
+        readBack.assign(opened, closed);
+        fromRename = static_cast<std::size_t>(opened - renamed);
+        ASSERT_EQ(readBack, (std::vector<std::string>{"openForReading", "read", "read"}));
+    }
+    const struct {
+        int errnoValue;
+        const char* words;
+    } failures[] = {{EIO, "input/output error"}, {EACCES, "access refused"}};
+    for (std::size_t site = 0; site < readBack.size(); ++site)
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(readBack[site] + " " + std::to_string(site) + " of the read-back, " + failure.words);
+            TempDirectory directory;
+            writeFile("cadencer.cfg", weekly + monthly);
+            FaultyFileCalls calls;
+            calls.failErrno = failure.errnoValue;
+            std::size_t renamedAt = 0;
+            calls.beforeCall = [&](const std::string& name) {
+                if (name == "replace" && renamedAt == 0) renamedAt = calls.calls.size();
+                if (renamedAt != 0 && calls.calls.size() == renamedAt + fromRename + site)
+                    calls.failCall = static_cast<int>(calls.calls.size()) - 1;
+            };
+            EditorRun editor;
+            editor.keys({"t", f2});
+            const std::size_t saved = editor.keys({down, "t", f2});
+            const std::size_t again = editor.keys({esc});
+            EXPECT_EQ(editor.run(calls), 0);
+            const Screen& shown = editor.before(saved);
+            EXPECT_EQ(shown.rowText(5), row80("/jobs/cadencer.cfg"));
+            const std::string said = messageOf(shown);
+            EXPECT_TRUE(said.starts_with("Saved 2 entries to cadencer.cfg. Reading it back to check it failed: error "))
+                << said;
+            EXPECT_NE(said.find(std::string("(") + failure.words + ")."), std::string::npos) << said;
+            // The next save writes over the file as it was written, without a merge.
+            EXPECT_EQ(editor.before(again).rowText(24), row80("Saved 2 entries to cadencer.cfg."));
+            EXPECT_EQ(readFile("cadencer.cfg"),
+                      entryLines("03-15-1994", " 7 ", "Weekly", "df -h") + entryLines("03-15-1994", " 30 ", "Monthly", "du -s"));
+        }
 }
 
 TEST(Editor, SavingKeepsALinkedChecklistsLinkAndPermissions) {
@@ -568,6 +702,35 @@ TEST(Editor, AFileCadencerCannotReadOpensWithWhatWasFoundAndIsSavedInItsForm) {
 // save would make that loss permanent, as a run of Cadencer would: F2 asks
 // first, and n leaves the file as it is. Once saved, the question is not
 // asked again.
+// Leaving a file that listedit could only read in a recovered form offers
+// the save that makes it one Cadencer reads.
+TEST(Editor, LeavingAFileCadencerCannotReadOffersToSaveItInItsForm) {
+    std::string lineFeeds = weekly;
+    for (auto at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at)) lineFeeds.erase(at, 1);
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;
+        std::string file;
+    } cases[] = {
+        {"y saves it in Cadencer's form", {"y"}, weekly},
+        {"n leaves it as it is", {"n"}, lineFeeds},
+        {"Esc stays, then n", {esc, esc, "n"}, lineFeeds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", lineFeeds);
+        EditorRun editor;
+        editor.keys({esc});
+        const std::size_t asked = editor.keys(c.answers);
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_EQ(messageOf(editor.before(asked)),
+                  "Cadencer cannot read cadencer.cfg as it is. Save it in the form Cadencer reads? y saves and leaves, "
+                  "n leaves it as it is, Esc stays");
+        EXPECT_EQ(readFile("cadencer.cfg"), c.file);
+    }
+}
+
 TEST(Editor, SavingAFileWithWarningsAsksFirst) {
     TempDirectory directory;
     const std::string shifted = "03-08-1994\r\n7 days\r\n\"Disk\"\r\n\"\"\r\n\"\"\r\n\"df -h > df.txt\"\r\n";
@@ -656,6 +819,25 @@ TEST(Editor, TheListShowsEachEntrysLastResultAndLOpensItsRecords) {
     EXPECT_EQ(editor.before(back + 1).rowText(7), list.rowText(7)) << "Esc goes back to the list";
 }
 
+// A run that stamped the file on disk logged its result too: after the
+// merge the list shows it, as --list does.
+TEST(Editor, AfterAMergeTheListShowsTheResultsLoggedMeanwhile) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly + monthly);
+    EditorRun editor;
+    const std::size_t saving = editor.keys({down, "t", f2});
+    const std::size_t saved = editor.keys({esc});
+    editor.when(saving + 2, [&] {
+        writeFile("cadencer.cfg", entryLines("03-15-1994", " 7 ", "Weekly", "df -h") + monthly);
+        writeFile("cadencer.log", logRecordOf(1, "df -h", {CommandEnd::Way::Exited, 3}, 1, {}));
+    });
+    EXPECT_EQ(editor.run(), 0);
+    const Screen& list = editor.before(saved);
+    EXPECT_EQ(messageOf(list), "Saved 2 entries; merged the changes on disk: entry 1 from disk.");
+    EXPECT_EQ(list.rowText(6), row80("No.  Last run   Result     Interval  Next due    First text line"));
+    EXPECT_EQ(list.rowText(7), listed("  1  03-15-1994 exit 3            7  03-22-1994  Weekly", "in 7 days"));
+}
+
 TEST(Editor, NothingIsLostWithoutAQuestionAndEveryKeyDoesWhatItSays) {
     const std::string stamped = entryLines("03-15-1994", " 7 ", "Weekly", "df -h");
     const std::string pasteStart = "\x1b[200~";
@@ -695,6 +877,8 @@ TEST(Editor, NothingIsLostWithoutAQuestionAndEveryKeyDoesWhatItSays) {
         {"N makes the entry due at the next start", {"N"}, 1,
          "Set the last run of entry 1 to 01-01-0000: it is due at the next start.", 0, weekly},
         {"N in the form, saved", {enter, "n", f2, f2, esc}, 0, "", 0, entryLines("01-01-0000", " 7 ", "Weekly", "df -h")},
+        {"Ctrl+U clears a field", {enter, tab, tab, ctrlU, "N", "e", "w", f2, f2, esc}, 0, "", 0,
+         entryLines("03-08-1994", " 7 ", "New", "df -h")},
         {"/ and . in a date are hyphens",
          {enter, backspace, backspace, backspace, backspace, backspace, backspace, backspace, backspace, backspace,
           backspace, "0", "3", "/", "1", "0", ".", "1", "9", "9", "4", f2, f2, esc},

@@ -87,6 +87,12 @@ TEST(FileCheck, BrokenFilesAreReportedWithTheirLinesAndRecoveredWhereTheyCanBe) 
         {"no checklist at all", "hello\r\nworld\r\n", Readability::Unreadable,
          {{1, "entry 1, lines 1 to 2, does not have the six lines of an entry"}}, 0},
         {"an empty file", "", Readability::ListeditReads, {{1, "the file holds no entry"}}, 0},
+        {"comment lines", "# my jobs\r\n" + weekly + "  # the monthly one\r\n" + replaced(monthly, "03-01-1994", "          "),
+         Readability::ListeditReads,
+         {{1, "line \"# my jobs\" looks like a comment, but a checklist has no comments; listedit leaves it out"},
+          {8, "line \"# the monthly one\" looks like a comment, but a checklist has no comments; listedit leaves it out"},
+          {9, "entry 2 has no last-run date, so Cadencer never runs it"}},
+         2},
         {"an interval beyond range", replaced(good, " 7 \r\n", "1E40\r\n"), Readability::ListeditReads,
          {{2, "the interval is out of range; Cadencer stops with error 6"}}, 2},
         {"a month beyond the tables", replaced(good, "03-01-1994", "13-01-1996"), Readability::ListeditReads,
@@ -94,7 +100,7 @@ TEST(FileCheck, BrokenFilesAreReportedWithTheirLinesAndRecoveredWhereTheyCanBe) 
         {"an entry that never runs", replaced(good, "03-01-1994", "          "), Readability::CadencerReads,
          {{7, "entry 2 has no last-run date, so Cadencer never runs it"}}, 2},
         {"a date Cadencer reads far in the past", replaced(good, "03-01-1994", "3-1-1994"), Readability::CadencerReads,
-         {{7, "entry 2: \"3-1-1994\" is not a date of the form mm-dd-yyyy"}}, 2},
+         {{7, "entry 2: \"3-1-1994\" is not a calendar date; Cadencer takes it for 02-27-0094"}}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +114,6 @@ TEST(FileCheck, BrokenFilesAreReportedWithTheirLinesAndRecoveredWhereTheyCanBe) 
         EXPECT_EQ(report.entries.size(), c.entries);
         // The verdict is Cadencer's own.
         EXPECT_EQ(report.readability == Readability::CadencerReads, cadencerLoads(c.bytes));
-        EXPECT_EQ(report.cadencerOutcome.empty(), report.readability == Readability::CadencerReads);
     }
 }
 

@@ -1,5 +1,6 @@
 // listedit in tmux while a run of Cadencer stamps the checklist beside it:
-// the edit, the run, F2, the merge message, and a file that holds both.
+// the edit, the run, F2, the merge message, and a file that holds both; and
+// listedit in a window made too small for it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,6 +90,40 @@ TEST(ListeditInTmux, EditsMadeWhileCadencerStampsAreMergedOnSave) {
     ASSERT_TRUE(tmux.waitFor("edit", "listedit-ended", 10s)) << tmux.pane("edit");
     EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "echo ran > ran.txt") +
                                             entryLines("03-14-1994", " 30 ", "Monthly", "true; echo monthly"));
+}
+
+// Hidden by a small window, listedit takes none of the keys typed, and Esc
+// leads to the question it asks before leaving with unsaved changes, shown
+// once the window has room again.
+TEST(ListeditInTmux, EscInASmallWindowAsksBeforeUnsavedChangesAreDropped) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-08-1994", " 7 ", "Weekly", "true") +
+                                  entryLines("03-14-1994", " 30 ", "Monthly", "true"));
+    Tmux tmux(directory.path());
+    writeFile("tmux.conf", "set -g status off\n");
+    ASSERT_TRUE(tmux.run("-f '" + directory.path() + "/tmux.conf' new-session -d -x 80 -y 25 -s edit " +
+                         shellQuoted("cd " + shellQuoted(directory.path()) + " && " + onFakeClock(listeditBinary()) +
+                                     "; echo listedit-ended; exec sleep 600")));
+    ASSERT_TRUE(tmux.waitFor("edit", "  2  03-14-1994", 10s)) << tmux.pane("edit");
+    // Entry 1 is stamped, then the window is made too small.
+    tmux.run("send-keys -t edit T");
+    ASSERT_TRUE(tmux.waitFor("edit", "(changed, not saved)", 10s)) << tmux.pane("edit");
+    ASSERT_TRUE(tmux.run("resize-window -t edit -x 60 -y 20"));
+    ASSERT_TRUE(tmux.waitFor("edit", "listedit needs a terminal of 80x24; this one is 60x20:", 10s)) << tmux.pane("edit");
+    ASSERT_TRUE(tmux.waitFor("edit", "enlarge the window or press Esc", 10s)) << tmux.pane("edit");
+    // Keys typed while nothing is in view are not applied.
+    tmux.run("send-keys -t edit Down T Delete y");
+    tmux.run("send-keys -t edit Escape");
+    ASSERT_TRUE(tmux.waitFor("edit", "enlarge the window\n", 10s)) << tmux.pane("edit");
+    ASSERT_TRUE(tmux.run("resize-window -t edit -x 80 -y 25"));
+    ASSERT_TRUE(tmux.waitFor("edit", "Save the changes? y saves and leaves, n leaves without saving, Esc stays", 10s))
+        << tmux.pane("edit");
+    EXPECT_EQ(tmux.pane("edit").find("listedit-ended"), std::string::npos);
+    tmux.run("send-keys -t edit y");
+    ASSERT_TRUE(tmux.waitFor("edit", "listedit-ended", 10s)) << tmux.pane("edit");
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "true") +
+                                            entryLines("03-14-1994", " 30 ", "Monthly", "true"));
 }
 
 }  // namespace

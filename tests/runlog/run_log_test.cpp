@@ -70,6 +70,40 @@ TEST(RunRecord, AKeyThatEndsTheCycleLeavesOneLine) {
     EXPECT_EQ(records[0].entryNumber, 3);
 }
 
+// A stopped run's record keeps its words; only while it is the newest
+// record of the runs does the log say the last run stopped.
+TEST(RunRecord, AStoppedRunIsTheLastWordUntilARunEnds) {
+    const WallClock when{2026, 12, 21, 7, 31, 10, 0};
+    const std::string stop =
+        runStopText(when, 0, "stopped by error 62", {"Unrecoverable error: 62: cadencer.cfg in /j is empty"});
+    EXPECT_EQ(stop, "2026-12-21 07:31:10  run  stopped by error 62\n"
+                    "  ! Unrecoverable error: 62: cadencer.cfg in /j is empty\n\n");
+    const std::string job = jobRecordText(JobRecord{when, 1, "Daily", "true", CommandEnd{}, 0.5, {}});
+    const struct {
+        const char* name;
+        std::string log;
+        std::string said;
+    } cases[] = {
+        {"no log", "", ""},
+        {"the stop is the newest",
+         job + stop, "the last run stopped (2026-12-21 07:31:10): Unrecoverable error: 62: cadencer.cfg in /j is empty"},
+        {"a job ran after it", stop + job, ""},
+        {"a run ended after it", stop + runEndText(when), ""},
+        {"a cycle ended by Esc", job + runStopText(when, 2, "cycle ended by Esc", {"Termination of this Cadencer cycle."}),
+         "the last run stopped (2026-12-21 07:31:10): Termination of this Cadencer cycle."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<LogRecord> records = readRecords(c.log);
+        EXPECT_EQ(lastRunStopped(records), c.said);
+    }
+    const std::vector<LogRecord> records = readRecords(stop);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].isJob);
+    EXPECT_EQ(records[0].entryNumber, 0);
+    EXPECT_EQ(records[0].words, std::vector<std::string>{"Unrecoverable error: 62: cadencer.cfg in /j is empty"});
+}
+
 // However far a kill let the last write go, the records before it are read
 // whole and the cut one not at all.
 TEST(RunRecord, ARecordCutShortAnywhereIsSkipped) {

@@ -470,6 +470,108 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"FatalSignalWithoutAnAlternateScreen", "TERM=linux", false, true}),
     [](const ::testing::TestParamInfo<EndCase>& parameter) { return std::string(parameter.param.name); });
 
+struct EndWordsCase {
+    const char* name;
+    std::string checklist;
+    const char* keys;    // typed once the first notice shows
+    const char* variables;
+    bool alternateScreen;
+    std::vector<std::string> said;  // what stands after the end, each after "cadencer: "
+    const char* kept;  // on a terminal without an alternate screen: what stays of the last screen
+};
+
+void PrintTo(const EndWordsCase& c, std::ostream* out) { *out << c.name; }
+
+class EndWords : public ::testing::TestWithParam<EndWordsCase> {};
+
+// Whatever ends a run, its last words are readable once the shell has the
+// terminal back: under what the shell showed before the run, where the
+// terminal has an alternate screen; under the last screen as it was drawn,
+// where it has none.
+TEST_P(EndWords, StayReadableAfterTheEnd) {
+    const EndWordsCase& c = GetParam();
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    TempDirectory directory;
+    writeFile("cadencer.cfg", c.checklist);
+    RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                          "printf 'before the run\\n'; " + programCommand(c.variables), 30);
+    if (*c.keys != '\0') {
+        ASSERT_TRUE(terminal.waitUntil(
+            [](const auto& shown) {
+                for (const std::string& row : shown)
+                    if (row == "First") return true;
+                return false;
+            },
+            20s))
+            << terminal.text();
+        terminal.type(c.keys);
+        // Break waits for a key of its own.
+        if (std::string(c.keys) == "\x03") {
+            ASSERT_TRUE(terminal.waitUntil(
+                [](const auto& shown) {
+                    for (const std::string& row : shown)
+                        if (row == "Hit any key to return to system") return true;
+                    return false;
+                },
+                20s))
+                << terminal.text();
+            // Keys typed in the moment after the message are thrown away.
+            for (int tries = 0; tries < 60 && !fileExists("ended.txt"); ++tries) {
+                terminal.type("x");
+                terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 300ms);
+            }
+        }
+    }
+    ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 30s)) << terminal.text();
+    // The rows as one text, a row the terminal wrapped going on in the next.
+    std::string text;
+    for (const std::string& row : terminal.rows()) text += row + (row.size() == 80 ? "" : "\n");
+    std::size_t at = 0;
+    if (c.alternateScreen) {
+        EXPECT_EQ(terminal.rows()[0], "before the run") << text;
+    } else {
+        at = text.find(c.kept);
+        EXPECT_NE(at, std::string::npos) << "the last screen stays as drawn\n" << text;
+    }
+    for (const std::string& word : c.said) {
+        const std::size_t found = text.find("cadencer: " + word, at);
+        EXPECT_NE(found, std::string::npos) << word << "\n" << text;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_LT(at, text.find("after")) << text;
+}
+
+const std::string sevenLines = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n";
+const std::string twoDue = entryLines("03-01-1994", " 7 ", "First", "true") + entryLines("03-01-1994", " 7 ", "Second", "true");
+const std::vector<std::string> formatWords = {"Cadencer Initialization Failure",
+                                              "Unable to determine the number of applications to be checked.",
+                                              "Check the configuration file for errors in formatting.",
+                                              "For additional help see the documentation."};
+const std::vector<std::string> escWords = {"Termination of this Cadencer cycle.",
+                                           "no job ran in this cycle; the checklist is as it was"};
+const std::vector<std::string> breakWords = {"*Break*", "no job ran in this cycle; the checklist is as it was"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndWords,
+    ::testing::Values(
+        EndWordsCase{"FailureScreen", sevenLines, "", "", true, formatWords, ""},
+        EndWordsCase{"FailureScreenWithoutAnAlternateScreen", sevenLines, "", "TERM=linux", false, formatWords,
+                     "Cadencer Initialization Failure"},
+        EndWordsCase{"Error", "", "", "", true, {"Unrecoverable error: 62: cadencer.cfg in "}, ""},
+        EndWordsCase{"ErrorWithoutAnAlternateScreen", "", "", "TERM=vt100", false,
+                     {"Unrecoverable error: 62: cadencer.cfg in "}, "Unrecoverable error:  62"},
+        EndWordsCase{"Interpreter", twoDue, "", "COMSPEC=/no/such/shell", true,
+                     {"Unrecoverable error: 5: could not start the command interpreter /no/such/shell: No such file or "
+                      "directory"},
+                     ""},
+        EndWordsCase{"Esc", twoDue, "\x1b", "", true, escWords, ""},
+        EndWordsCase{"EscWithoutAnAlternateScreen", twoDue, "\x1b", "TERM=linux", false, escWords,
+                     "Termination of this Cadencer cycle."},
+        EndWordsCase{"Break", twoDue, "\x03", "", true, breakWords, ""},
+        EndWordsCase{"BreakWithoutAnAlternateScreen", twoDue, "\x03", "TERM=linux", false, breakWords,
+                     "Hit any key to return to system"}),
+    [](const ::testing::TestParamInfo<EndWordsCase>& parameter) { return std::string(parameter.param.name); });
+
 // A window too small for the screen says so and waits; given room, the run
 // goes on. 80x24 shows the whole screen.
 TEST(InTmux, SmallWindowsAreToldTheSizeTheRunNeeds) {
