@@ -42,11 +42,12 @@ packages=(
 )
 windows_build=(
   build-essential cmake                                       # make, and cmake with cpack
-  g++-mingw-w64-x86-64-posix                                  # cadencer.exe and listedit.exe
+  g++-mingw-w64-x86-64-posix                                  # cadencer.exe and listedit.exe, their resources
   libgtest-dev                                                # GoogleTest's source, for the Windows tests
 )
 windows=(
   wine64                                                      # the Windows build's tests under Wine
+  python3-pefile                                              # the version resource read back from the .exe
 )
 case ${1:-} in --package | --windows | '') with_build_depends ;; esac
 case ${1:-} in

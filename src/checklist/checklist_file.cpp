@@ -27,36 +27,40 @@ std::string intervalOutOfRange(FieldReader reader, int entryNumber) {
 
 }  // namespace
 
-LoadOutcome loadChecklist(Console& console, FileCalls& calls, const Directory& directory, Checklist& checklist,
-                          float& lineCount, float& entryCount) {
+LoadedChecklist loadChecklist(Console& console, FileCalls& calls, const Directory& directory) {
     const FileContent content = readWholeFile(calls, directory, checklistFileName);
     // Far more than ten entries hold: counting it would only take long.
-    if (!content.complete) return LoadOutcome::TooLong;
-    return loadChecklistText(console, content.bytes, checklist, lineCount, entryCount);
+    if (!content.complete) return LoadedChecklist{LoadOutcome::TooLong, {}, 0, 0};
+    return loadChecklistText(console, content.bytes);
 }
 
-LoadOutcome loadChecklistText(Console& console, std::string_view bytes, Checklist& checklist, float& lineCount,
-                              float& entryCount) {
+LoadedChecklist loadChecklistText(Console& console, std::string_view bytes) {
+    LoadedChecklist loaded;
     FieldReader counter(bytes);
     // An empty file's first read runs past its end.
     if (counter.atEnd()) throw RunError::ofFile(inputPastEnd, checklistFileName, "is empty");
-    lineCount = 0;
     do {
         counter.readText();
-        lineCount += 1;
+        loaded.lineCount += 1;
         console.pollEvents();
     } while (!counter.atEnd());
-    entryCount = lineCount / 6;
+    loaded.entryCount = loaded.lineCount / 6;
 
     // The count is a whole number, and one that a float holds exactly: adding
     // one would stop changing it only at 2^24 lines, far beyond a whole file.
-    if (static_cast<long>(lineCount) % 6 > 0) return LoadOutcome::NotSixLinesPerEntry;
-    if (entryCount > static_cast<float>(maxEntries)) return LoadOutcome::TooManyEntries;
+    if (static_cast<long>(loaded.lineCount) % 6 > 0) {
+        loaded.outcome = LoadOutcome::NotSixLinesPerEntry;
+        return loaded;
+    }
+    if (loaded.entryCount > static_cast<float>(maxEntries)) {
+        loaded.outcome = LoadOutcome::TooManyEntries;
+        return loaded;
+    }
 
-    checklist.assign(static_cast<std::size_t>(entryCount), ChecklistEntry{});
+    loaded.checklist.assign(static_cast<std::size_t>(loaded.entryCount), ChecklistEntry{});
     FieldReader reader(bytes);
     int number = 0;
-    for (ChecklistEntry& entry : checklist) {
+    for (ChecklistEntry& entry : loaded.checklist) {
         ++number;
         const FieldReader before = reader;
         try {
@@ -67,14 +71,33 @@ LoadOutcome loadChecklistText(Console& console, std::string_view bytes, Checklis
         }
         console.pollEvents();
     }
-    return LoadOutcome::Loaded;
+    return loaded;
 }
 
-void saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist) {
+std::string saveChecklist(Console& console, FileCalls& calls, const Directory& directory, const Checklist& checklist,
+                          ReplacementRoom* room) {
     Console::InterruptHold hold(console);
     FieldWriter writer;
     for (const ChecklistEntry& entry : checklist) writeEntry(writer, entry, console.characterSet());
-    replaceFile(calls, directory, checklistFileName, writer.bytes());
+    if (room != nullptr) return room->replaceWith(writer.bytes());
+    return replaceFile(calls, directory, checklistFileName, writer.bytes());
+}
+
+ReplacementRoom takeRoomForSave(Console& console, FileCalls& calls, const Directory& directory,
+                                const Checklist& checklist) {
+    auto sizeOf = [&console](const ChecklistEntry& entry) {
+        FieldWriter writer;
+        writeEntry(writer, entry, console.characterSet());
+        return writer.bytes().size();
+    };
+    // Every date is written as long as any other, so one stands for them all.
+    std::size_t size = 0;
+    for (ChecklistEntry entry : checklist) {
+        const std::size_t kept = sizeOf(entry);
+        entry.lastRun = "01-01-2000";
+        size += std::max(kept, sizeOf(entry));
+    }
+    return ReplacementRoom(calls, directory, checklistFileName, size);
 }
 
 }  // namespace cadencer

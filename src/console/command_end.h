@@ -11,6 +11,7 @@ struct CommandEnd {
         Exited,    // `number` is the interpreter's exit status
         Killed,    // by the signal `number`
         RunEnded,  // the run was ended while it ran: `cause` says how
+        Untold,    // it ended, but how could not be learnt
     };
     enum class Cause { Terminate, HangUp, TerminalLost };
     Way way = Way::Exited;

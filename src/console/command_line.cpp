@@ -35,7 +35,7 @@ bool startsWithCd(std::string_view line) {
 
 class LineCarrier {
 public:
-    LineCarrier(Host& host, FileCalls& files, Screen& screen, std::optional<RunError>* notWritten)
+    LineCarrier(Host& host, FileCalls& files, Screen& screen, std::optional<RunError>& notWritten)
         : host_(host), files_(files), screen_(screen), notWritten_(notWritten) {}
 
     void selectDrive(std::string_view line) {
@@ -54,7 +54,7 @@ public:
             replaceFile(files_, here, name, directoryRecordOf(directory), Replacing::Name);
         } catch (const RunError& error) {
             say("Cannot write " + name);
-            if (notWritten_ != nullptr) notWritten_->emplace(error);
+            notWritten_.emplace(error);
         }
     }
 
@@ -66,7 +66,7 @@ private:
     Host& host_;
     FileCalls& files_;
     Screen& screen_;
-    std::optional<RunError>* notWritten_;
+    std::optional<RunError>& notWritten_;
 };
 
 // A "cd" line of a checklist command: true when carried out here. A line
@@ -95,16 +95,17 @@ bool carryOutCommandCd(std::string_view rest, LineCarrier& carrier) {
 // The launcher's "cd" and a directory: a change of directory only. The
 // directory is taken as it stands first, so that one whose name ends in a
 // blank is found too.
-void carryOutDirectoryChange(std::string_view rest, LineCarrier& carrier) {
+bool carryOutDirectoryChange(std::string_view rest, LineCarrier& carrier) {
     const std::string exact(rest.starts_with(' ') ? rest.substr(1) : rest);
     const std::string path(trimmed(exact));
     if (path.empty() || isDriveAlone(path)) {
         carrier.printDirectory();
-        return;
+        return true;
     }
-    if (carrier.changeDirectory(exact)) return;
-    if (path != exact && carrier.changeDirectory(path)) return;
+    if (carrier.changeDirectory(exact)) return true;
+    if (path != exact && carrier.changeDirectory(path)) return true;
     carrier.say("Invalid directory");
+    return false;
 }
 
 }  // namespace
@@ -119,23 +120,22 @@ std::string directoryRecordOf(const std::string& directory) {
     return writer.bytes();
 }
 
-int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& host, FileCalls& files,
-                        Screen& screen, TypeAhead& typeAhead, std::optional<RunError>* notWritten,
-                        std::optional<InterpreterRun>* started) {
-    LineCarrier carrier(host, files, screen, notWritten);
+LineOutcome carryOutCommandLine(const std::string& commandLine, LineKind kind, const LineContext& context) {
+    LineOutcome outcome;
+    LineCarrier carrier(context.host, context.files, context.screen, outcome.notWritten);
     const std::string_view line = commandLine;
     const std::string_view argument = trimmed(line.substr(std::min<std::size_t>(2, line.size())));
     if (kind == LineKind::DriveSelection && !line.empty()) {
         carrier.selectDrive(line);
-        return 0;
+        return outcome;
     }
     if (kind == LineKind::DirectoryChange && startsWithCd(line)) {
-        carryOutDirectoryChange(line.substr(2), carrier);
-        return 0;
+        outcome.directoryRefused = !carryOutDirectoryChange(line.substr(2), carrier);
+        return outcome;
     }
     if (kind == LineKind::DirectoryRecord && startsWithCd(line) && argument.starts_with('>')) {
         carrier.recordDirectory(std::string(trimmed(argument.substr(1))));
-        return 0;
+        return outcome;
     }
     // A checklist command, or a line of the launcher's not of its kind (an
     // empty drive line starts the interpreter for interactive use).
@@ -144,16 +144,23 @@ int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& hos
         // a command such as "sh backup.sh" are never started on their own.
         if (line.size() == 2) {
             carrier.selectDrive(line);
-            return 0;
+            return outcome;
         }
-        if (startsWithCd(line) && carryOutCommandCd(line.substr(2), carrier)) return 0;
+        if (startsWithCd(line) && carryOutCommandCd(line.substr(2), carrier)) return outcome;
     }
     // Counted as the checklist's texts are, so that a command of 80 columns always fits.
-    if (textWidth(commandLine, host.textEncoding().characterSet()) > longestInterpretedLine) return illegalFunctionCall;
-    const TypeAhead keys = std::exchange(typeAhead, TypeAhead{});
-    const InterpreterRun run = host.startInterpreter(commandLine, screen, keys);
-    if (started != nullptr) *started = run;
-    return run.error;
+    const std::size_t width = textWidth(commandLine, context.host.textEncoding().characterSet());
+    if (width > longestInterpretedLine) {
+        outcome.error = illegalFunctionCall;
+        outcome.failure = "the command line is " + std::to_string(width) + " columns long, longer than the " +
+                          std::to_string(longestInterpretedLine) + " the command interpreter takes";
+        return outcome;
+    }
+    const TypeAhead keys = std::exchange(context.typeAhead, TypeAhead{});
+    outcome.started = context.host.startInterpreter(commandLine, context.screen, keys);
+    outcome.error = outcome.started->error;
+    outcome.failure = outcome.started->failure;
+    return outcome;
 }
 
 }  // namespace cadencer

@@ -29,16 +29,35 @@ enum class LineKind {
 // columns as text/text_width.h counts them.
 constexpr std::size_t longestInterpretedLine = 124;
 
-// Carries out one command line; returns 0 or the error number of a failure
-// to start the interpreter (5 for a line too long for it). Only a line that
-// starts the interpreter takes the type-ahead; the others leave it for the
-// command that follows. A "cd >" line that cannot write its file says so on
-// the screen, as an interpreter would, and leaves the failure in `notWritten`.
-// When the line started the interpreter, `started` (where given) learns how
-// its command ended.
-int carryOutCommandLine(const std::string& commandLine, LineKind kind, Host& host, FileCalls& files,
-                        Screen& screen, TypeAhead& typeAhead, std::optional<RunError>* notWritten = nullptr,
-                        std::optional<InterpreterRun>* started = nullptr);
+// What carrying out a line works with: the host and the files, the screen
+// it shows on, and the keys typed ahead.
+struct LineContext {
+    Host& host;
+    FileCalls& files;
+    Screen& screen;
+    TypeAhead& typeAhead;
+};
+
+// What carrying out a line came to.
+struct LineOutcome {
+    // 0, or the error number of a failure to start the interpreter (5 for a
+    // line too long for it), with the words for it where there are any.
+    int error = 0;
+    std::string failure;
+    // How its command ended, when the line started the interpreter.
+    std::optional<InterpreterRun> started;
+    // Why a "cd >" line's file was not written, when it was not.
+    std::optional<RunError> notWritten;
+    // A change of directory (LineKind::DirectoryChange) to one that cannot
+    // be entered: it said "Invalid directory".
+    bool directoryRefused = false;
+};
+
+// Carries out one command line. Only a line that starts the interpreter
+// takes the type-ahead; the others leave it for the command that follows. A
+// "cd >" line that cannot write its file says so on the screen, as an
+// interpreter would.
+LineOutcome carryOutCommandLine(const std::string& commandLine, LineKind kind, const LineContext& context);
 
 // The line "cd > name" writes: the directory as one field that reads back
 // whole, then CR LF.

@@ -293,7 +293,7 @@ void Console::disarmEscTrap() {
     trap_.disarm();
 }
 
-void Console::runCommand(const std::string& commandLine, LineKind kind) {
+bool Console::runCommand(const std::string& commandLine, LineKind kind) {
     pollEvents();
     screen_.setCursorVisible(true);
     present();
@@ -307,19 +307,18 @@ void Console::runCommand(const std::string& commandLine, LineKind kind) {
     if (kind == LineKind::Command) before.emplace(screen_);
     const WallClock started = host_.wallClock();
     const Instant startedOn = host_.monotonicNow();
-    std::optional<InterpreterRun> interpreted;
-    const int error = carryOutCommandLine(commandLine, kind, host_, files_, screen_, typeAhead_, &lineNotWritten_,
-                                          &interpreted);
-    if (before && interpreted && interpreted->error == 0) {
-        commandReport_ = CommandReport{commandLine, started, host_.monotonicNow() - startedOn, interpreted->end,
+    LineOutcome outcome = carryOutCommandLine(commandLine, kind, LineContext{host_, files_, screen_, typeAhead_});
+    lineNotWritten_ = std::move(outcome.notWritten);
+    if (before && outcome.started && outcome.error == 0) {
+        commandReport_ = CommandReport{commandLine, started, host_.monotonicNow() - startedOn, outcome.started->end,
                                        commandOutputRows(*before, screen_, before->cursorRow(), reportedOutputRows,
                                                          encoding_)};
     }
     if (screen_.cursorRow() == screenRows) screen_.lineBreak();
     screen_.setCursorVisible(false);
     present();
-    if (error != 0 && interpreted && !interpreted->failure.empty()) throw RunError::stated(error, interpreted->failure);
-    if (error != 0) throw RunError(error);
+    if (outcome.error != 0) throw RunError::stated(outcome.error, outcome.failure);
+    return !outcome.directoryRefused;
 }
 
 }  // namespace cadencer

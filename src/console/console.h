@@ -71,7 +71,8 @@ public:
     // While the error handler runs the trap is not delivered.
     void suppressEscTrap() { trapSuppressed_ = true; }
 
-    void runCommand(const std::string& commandLine, LineKind kind = LineKind::Command);
+    // False when a change of directory found none to enter.
+    bool runCommand(const std::string& commandLine, LineKind kind = LineKind::Command);
     // The report on the last checklist command that started the interpreter,
     // taken out; none when no such command ran since the last one taken.
     std::optional<CommandReport> takeCommandReport() { return std::exchange(commandReport_, std::nullopt); }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "text/standard_streams.h"
+
 namespace cadencer {
 
 // What the program needs of the system it runs on.
@@ -23,6 +25,8 @@ struct CadencerPlatform {
     std::function<std::string()> screenNote = nullptr;
     // One run on this system's host in the current directory.
     std::function<int()> run;
+    // How its lines reach standard output and standard error.
+    StandardWriter write = writeThroughStdio;
 };
 
 int runCadencerProgram(int argc, char** argv, const CadencerPlatform& platform);

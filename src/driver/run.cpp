@@ -29,7 +29,11 @@ namespace {
 // checklist can be is said to be that at the end too.
 void loadOrFail(Console& console, FileCalls& calls, const Directory& start, RunState& state,
                 const std::string& startDirectory) {
-    switch (loadChecklist(console, calls, start, state.checklist, state.lineCount, state.entryCount)) {
+    LoadedChecklist loaded = loadChecklist(console, calls, start);
+    state.checklist = std::move(loaded.checklist);
+    state.lineCount = loaded.lineCount;
+    state.entryCount = loaded.entryCount;
+    switch (loaded.outcome) {
     case LoadOutcome::Loaded:
         return;
     case LoadOutcome::NotSixLinesPerEntry:
@@ -164,14 +168,15 @@ std::optional<ProgramEnd> runSequence(Console& console, FileCalls& calls, RunSta
     try {
         captureHomeDirectory(console, calls, start, state.homeDirectory);
         loadOrFail(console, calls, start, state, startDirectory);
-        // Whatever would make the rewrite fail to make its new file stops the
-        // run now, before the first job, rather than losing the jobs' dates at
-        // the end. A checklist that may not be written is still refused there.
-        checkReplaceable(calls, start, checklistFileName);
+        // The rewrite's new file and its room on the disk are taken now, before
+        // the first job, rather than losing the jobs' dates at the end. A
+        // checklist that may not be written is still refused there.
+        ReplacementRoom room = takeRoomForSave(console, calls, start, state.checklist);
         state.today = computeToday(console);
         walkEntries(console, state, log);
         restoreHomeDirectory(console, state.homeDirectory);
-        saveChecklist(console, calls, start, state.checklist);
+        const std::string unflushed = saveChecklist(console, calls, start, state.checklist, &room);
+        if (!unflushed.empty()) console.reportAfterEnd("cadencer: " + unflushed);
         console.pollEvents();
         log.recordNormalEnd(console.wallClock());
     } catch (...) {

@@ -1,4 +1,7 @@
-// The one run-wide record: every value of a run lives here from start to end.
+// The one run-wide record of the run's values: the checklist, its counts,
+// today, the home directory, the loop index and the working values, from
+// start to end. What the run holds of the system (the start directory's
+// handle, its lock, the run log) are locals of run.cpp, which end with it.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cadencer {
 
@@ -65,6 +66,13 @@ public:
     // name, a link to anything but a regular file included, is refused.
     virtual int openForAppending(FileHandle directory, const std::string& name, FileHandle& file, bool& created) = 0;
     virtual int write(FileHandle file, const char* bytes, std::size_t size, std::size_t& written) = 0;
+    // Takes the disk's room for the file's first `size` bytes, so that no
+    // later write of them can find the disk full; the file is then at least
+    // that long, its new bytes zero. What it writes from there still goes
+    // from where it was.
+    virtual int reserve(FileHandle file, std::uint64_t size) = 0;
+    // Cuts the file (or lengthens it) to `size` bytes.
+    virtual int setLength(FileHandle file, std::uint64_t size) = 0;
     // The permissions of `like`; a new file's default ones when `like` is Missing.
     virtual int setPermissions(FileHandle file, const FileFacts& like) = 0;
     // The owner of `like`, where the user may give a file away.
@@ -79,6 +87,10 @@ public:
     // The system's own words for why the last call that failed did
     // ("Permission denied"), for a message; empty where it has none.
     virtual std::string lastFailureText() { return {}; }
+
+    // How the lines of a text the program writes for people (cadencer.log)
+    // end on this system: a line feed, or CR LF on Windows.
+    virtual std::string_view lineEnd() const { return "\n"; }
 };
 
 // The platform's own file calls.

@@ -106,12 +106,11 @@ void inDirectoryOf(FileCalls& calls, const Directory& directory, const std::stri
     work(beside, lastPartOf(target));
 }
 
-// Writes the new file in the directory and renames it over `name`, which
-// stands for `target` when it is reached through a link. `failed` says what
-// failed, for every failure.
-void replaceIn(FileCalls& calls, const Directory& directory, const std::string& name, const std::string& target,
-               const std::string& shownName, const std::string& bytes, Replacing replacing) {
-    const std::string failed = "could not write " + shownName;
+// The facts of what `name` (standing for `target`) is, once it is known
+// that it may give way to new content; Missing where a new name is made.
+FileFacts replacedFacts(FileCalls& calls, const Directory& directory, const std::string& name,
+                        const std::string& target, const std::string& shownName, Replacing replacing,
+                        const std::string& failed) {
     FileFacts facts;
     if (replacing == Replacing::Content) {
         check(calls, calls.inspect(directory.handle(), name, facts), failed);
@@ -119,23 +118,45 @@ void replaceIn(FileCalls& calls, const Directory& directory, const std::string& 
         if (const std::string what = notAFileText(shownName, target, facts.kind); !what.empty())
             throw RunError(accessRefused, failed, "it is " + what);
     }
-    const bool existed = facts.kind != FileKind::Missing;
-    if (existed) {
+    if (facts.kind != FileKind::Missing) {
         // No write bit at all is read-only, also for root, who could write it anyway.
         if (facts.readOnly) throw RunError(accessRefused, failed, "it is read-only");
         check(calls, calls.mayWrite(directory.handle(), name), failed);
     }
+    return facts;
+}
 
-    const std::string newName = newFileNameOf(name);
+// Makes the new file of a replacement of `name`, after what an earlier one
+// left behind is gone; where the directory has no locks, that may be
+// another run's new file, which stays.
+FileHandle makeNewFile(FileCalls& calls, const Directory& directory, const std::string& name,
+                       const std::string& failed) {
     removeLeftNewFile(calls, directory, name);
+    const std::string newName = newFileNameOf(name);
     FileHandle file = noFile;
-    check(calls, calls.createNew(directory.handle(), newName, file), failed);
+    const int number = calls.createNew(directory.handle(), newName, file);
+    if (number != 0 && directory.withoutLocks() && !isFree(calls, directory, newName))
+        throw RunError(fileLocked, failed,
+                       newName + " is there, and without file locks it may be another run's; remove it if none runs");
+    check(calls, number, failed);
+    return file;
+}
+
+// Writes `bytes` into the new file (made `reserved` bytes long where room
+// was taken for it), gives it the permissions of what it replaces, flushes
+// it and renames it over `name`; removes it on any failure. Returns what
+// replaceFile returns.
+std::string fillAndRename(FileCalls& calls, const Directory& directory, const std::string& name,
+                          const std::string& shownName, FileHandle file, std::size_t reserved,
+                          const std::string& bytes, const FileFacts& facts, const std::string& failed) {
+    const std::string newName = newFileNameOf(name);
     try {
         OpenFile guard(calls, file);
         writeAll(calls, file, bytes, failed);
+        if (reserved > bytes.size()) check(calls, calls.setLength(file, bytes.size()), failed);
         check(calls, calls.setPermissions(file, facts), failed);
         // Giving the file back to its owner is for those allowed to; others keep it as theirs.
-        if (existed) calls.setOwner(file, facts);
+        if (facts.kind != FileKind::Missing) calls.setOwner(file, facts);
         check(calls, calls.flush(file), failed);
         guard.close(failed);
         check(calls, calls.replace(directory.handle(), newName, name), failed);
@@ -144,8 +165,23 @@ void replaceIn(FileCalls& calls, const Directory& directory, const std::string& 
         throw;
     }
     // The rename is durable once the directory is flushed; the new content is
-    // in place either way, so a directory that cannot be flushed is no failure.
-    calls.flush(directory.handle());
+    // in place either way, so a directory that cannot be flushed fails nothing.
+    if (calls.flush(directory.handle()) == 0) return "";
+    const std::string reason = calls.lastFailureText();
+    return shownName + " is saved, but its directory could not be flushed to disk" +
+           (reason.empty() ? "" : " (" + reason + ")") + ", so a crash may yet bring back the old one";
+}
+
+// Writes the new file in the directory and renames it over `name`, which
+// stands for `target` when it is reached through a link. `failed` says what
+// failed, for every failure.
+std::string replaceIn(FileCalls& calls, const Directory& directory, const std::string& name,
+                      const std::string& target, const std::string& shownName, const std::string& bytes,
+                      Replacing replacing) {
+    const std::string failed = "could not write " + shownName;
+    const FileFacts facts = replacedFacts(calls, directory, name, target, shownName, replacing, failed);
+    const FileHandle file = makeNewFile(calls, directory, name, failed);
+    return fillAndRename(calls, directory, name, shownName, file, 0, bytes, facts, failed);
 }
 
 }  // namespace
@@ -154,7 +190,8 @@ Directory::Directory(FileCalls& calls, const std::string& path) : calls_(calls) 
     check(calls_, calls_.openDirectory(noFile, path, handle_), "could not open the directory " + path);
 }
 
-Directory::Directory(FileCalls& calls, const Directory& base, const std::string& path) : calls_(calls) {
+Directory::Directory(FileCalls& calls, const Directory& base, const std::string& path)
+    : calls_(calls), withoutLocks_(base.withoutLocks()) {
     check(calls_, calls_.openDirectory(base.handle(), path, handle_), "could not open the directory " + path);
 }
 
@@ -202,6 +239,7 @@ std::string newFileNameOf(const std::string& name) {
 }
 
 void removeLeftNewFile(FileCalls& calls, const Directory& directory, const std::string& name) {
+    if (directory.withoutLocks()) return;
     const std::string newName = newFileNameOf(name);
     const int number = calls.remove(directory.handle(), newName);
     if (number != 0 && number != fileNotFound)
@@ -225,30 +263,62 @@ bool isFree(FileCalls& calls, const Directory& directory, const std::string& nam
     return facts.kind == FileKind::Missing;
 }
 
-void replaceFile(FileCalls& calls, const Directory& directory, const std::string& name, const std::string& bytes,
-                 Replacing replacing) {
+std::string replaceFile(FileCalls& calls, const Directory& directory, const std::string& name,
+                        const std::string& bytes, Replacing replacing) {
     const std::string target = replacing == Replacing::Content ? resolvedTarget(calls, directory, name) : name;
+    std::string unflushed;
     inDirectoryOf(calls, directory, target, [&](const Directory& beside, const std::string& last) {
-        replaceIn(calls, beside, last, target, name, bytes, replacing);
+        unflushed = replaceIn(calls, beside, last, target, name, bytes, replacing);
     });
+    return unflushed;
 }
 
-void checkReplaceable(FileCalls& calls, const Directory& directory, const std::string& name) {
+ReplacementRoom::ReplacementRoom(FileCalls& calls, const Directory& directory, const std::string& name,
+                                 std::size_t size)
+    : calls_(calls), name_(name), directory_(&directory), size_(size) {
     const std::string failed = "could not write " + name;
-    const std::string target = resolvedTarget(calls, directory, name);
-    inDirectoryOf(calls, directory, target, [&](const Directory& beside, const std::string& last) {
-        FileFacts facts;
-        check(calls, calls.inspect(beside.handle(), last, facts), failed);
-        if (const std::string what = notAFileText(name, target, facts.kind); !what.empty())
-            throw RunError(accessRefused, failed, "it is " + what);
-        removeLeftNewFile(calls, beside, last);
-        const std::string newName = newFileNameOf(last);
-        FileHandle file = noFile;
-        check(calls, calls.createNew(beside.handle(), newName, file), failed);
-        const int closed = calls.close(file);
-        check(calls, calls.remove(beside.handle(), newName), failed);
-        check(calls, closed, failed);
-    });
+    target_ = resolvedTarget(calls, directory, name);
+    last_ = target_;
+    if (const std::string part = directoryPartOf(target_); !part.empty()) {
+        beside_ = std::make_unique<Directory>(calls, directory, part);
+        directory_ = beside_.get();
+        last_ = lastPartOf(target_);
+    }
+    FileFacts facts;
+    check(calls, calls.inspect(directory_->handle(), last_, facts), failed);
+    if (const std::string what = notAFileText(name, target_, facts.kind); !what.empty())
+        throw RunError(accessRefused, failed, "it is " + what);
+    file_ = makeNewFile(calls, *directory_, last_, failed);
+    newName_ = newFileNameOf(last_);
+    if (const int number = calls.reserve(file_, size_); number != 0) {
+        const std::string reason = calls.lastFailureText();
+        calls.close(file_);
+        calls.remove(directory_->handle(), newName_);
+        file_ = noFile;
+        throw RunError(number, "could not make room for the rewrite of " + name, reason);
+    }
+}
+
+ReplacementRoom::~ReplacementRoom() {
+    if (file_ == noFile) return;
+    calls_.close(file_);
+    calls_.remove(directory_->handle(), newName_);
+}
+
+std::string ReplacementRoom::replaceWith(const std::string& bytes) {
+    const std::string failed = "could not write " + name_;
+    const FileHandle file = file_;
+    file_ = noFile;  // closed and renamed, or removed, from here on
+    if (file == noFile) throw RunError(internalError, failed, "its room was used already");
+    FileFacts facts;
+    try {
+        facts = replacedFacts(calls_, *directory_, last_, target_, name_, Replacing::Content, failed);
+    } catch (...) {
+        calls_.close(file);
+        calls_.remove(directory_->handle(), newName_);
+        throw;
+    }
+    return fillAndRename(calls_, *directory_, last_, name_, file, size_, bytes, facts, failed);
 }
 
 DirectoryLock::DirectoryLock(FileCalls& calls, const Directory& directory) : calls_(calls) {
@@ -260,6 +330,7 @@ DirectoryLock::DirectoryLock(FileCalls& calls, const Directory& directory) : cal
     }
     if (number == featureUnavailable) {
         lock_ = noFile;
+        directory.withoutLocks_ = true;
         return;
     }
     check(calls_, number, "could not lock the directory");

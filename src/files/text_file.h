@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "files/file_calls.h"
@@ -20,10 +21,16 @@ public:
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
     FileHandle handle() const { return handle_; }
+    // True once a DirectoryLock found that the file system has no locks:
+    // other runs may be at work here, so a new file under a fixed name may
+    // be theirs. A directory opened from such a one is taken to be alike.
+    bool withoutLocks() const { return withoutLocks_; }
 
 private:
+    friend class DirectoryLock;
     FileCalls& calls_;
     FileHandle handle_ = noFile;
+    mutable bool withoutLocks_ = false;
 };
 
 // Far more than the checklist's ten entries can hold in any form.
@@ -47,7 +54,8 @@ void deleteFile(FileCalls& calls, const Directory& directory, const std::string&
 std::string newFileNameOf(const std::string& name);
 
 // Removes what a replaceFile of `name` ended part-way left behind; raises
-// the failure when something is there that cannot be removed.
+// the failure when something is there that cannot be removed. In a
+// directory without locks it may be another run's, and stays.
 void removeLeftNewFile(FileCalls& calls, const Directory& directory, const std::string& name);
 
 // What the name stands for, once symbolic links are followed, when it is
@@ -76,20 +84,54 @@ enum class Replacing {
 // Replaces the file as one step: the bytes go to a new file beside it,
 // under a fixed name, which is flushed to disk and renamed over the old one
 // only when complete, so the file always holds either its old or its new
-// content.
-void replaceFile(FileCalls& calls, const Directory& directory, const std::string& name, const std::string& bytes,
-                 Replacing replacing = Replacing::Content);
+// content. In a directory without locks, a new file already under that
+// name may be another run's: it is left alone, and the replacement refused
+// with error 70.
+//
+// Returns, where the directory could not be flushed after the rename (the
+// new content is in place, but the rename may not survive a crash), a
+// sentence that says so; else nothing.
+std::string replaceFile(FileCalls& calls, const Directory& directory, const std::string& name,
+                        const std::string& bytes, Replacing replacing = Replacing::Content);
 
-// Raises, before anything else is done, the failure that a replaceFile of
-// `name`'s content would meet in making its new file: a left-over that
-// cannot be removed, a directory that takes no new file, a name that is no
-// file. A file that may not be written is left to replaceFile to refuse.
-void checkReplaceable(FileCalls& calls, const Directory& directory, const std::string& name);
+// The room that a replaceFile of `name`'s content will need, taken before
+// the content is known: its new file made now, so that whatever would keep
+// it from being made fails now (a left-over that cannot be removed, a
+// directory that takes no new file, a name that is no file), and the disk's
+// room for `size` bytes taken for it (error 61 when there is none), so that
+// no write made meanwhile, the log's included, can take it away. A file
+// that may not be written is left to the replacement to refuse. The new
+// file goes when the room does, unless it has replaced the file. The
+// directory must outlive the room.
+class ReplacementRoom {
+public:
+    ReplacementRoom(FileCalls& calls, const Directory& directory, const std::string& name, std::size_t size);
+    ~ReplacementRoom();
+    ReplacementRoom(const ReplacementRoom&) = delete;
+    ReplacementRoom& operator=(const ReplacementRoom&) = delete;
+
+    // As replaceFile of the name's content, into the new file made at the
+    // start, which takes no more room than was taken for it unless the
+    // bytes are more. Once only.
+    std::string replaceWith(const std::string& bytes);
+
+private:
+    FileCalls& calls_;
+    std::string name_;
+    std::string target_;                 // what the name stands for
+    std::unique_ptr<Directory> beside_;  // the target's directory, where it is in another
+    const Directory* directory_;         // where the target's last part is
+    std::string last_;
+    std::string newName_;
+    FileHandle file_ = noFile;
+    std::size_t size_;
+};
 
 // Holds an advisory lock on the directory while it lives, so that one run
 // at a time works in it. Error 70 when another run holds it; on a file
 // system without locks it holds nothing (held() is false) and the run goes
-// on without it; any other failure is raised, so that no second run gets in.
+// on without it, and the directory is marked withoutLocks; any other
+// failure is raised, so that no second run gets in.
 class DirectoryLock {
 public:
     DirectoryLock(FileCalls& calls, const Directory& directory);

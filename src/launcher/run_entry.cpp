@@ -46,10 +46,13 @@ void runEntry(Console& console, ChecklistEntry& entry, LauncherValues& values, R
     values.commandDirectory = commandDirectoryOf(entry.command);
     // Only a change of directory, whatever the command's text holds: on
     // Linux the backslash is often shell escaping ("-exec rm {} \;").
-    console.runCommand("cd " + values.commandDirectory, LineKind::DirectoryChange);
+    const bool entered = console.runCommand("cd " + values.commandDirectory, LineKind::DirectoryChange);
     console.runCommand(entry.command);
-    if (const auto report = console.takeCommandReport(); report && log != nullptr)
-        log->recordJob(jobRecordOf(*report, entry, entryNumber));
+    if (const auto report = console.takeCommandReport(); report && log != nullptr) {
+        JobRecord record = jobRecordOf(*report, entry, entryNumber);
+        if (!entered) record.missingDirectory = values.commandDirectory;
+        log->recordJob(record);
+    }
     console.sleepSeconds(2);
     entry.lastRun = fixedText(console.systemDate(), dateWidth);
 }

@@ -189,6 +189,8 @@ bool save(Editor& editor) {
             // Which entries came from where is left out where the rows cannot hold it.
             if (editor.message.size() > messageLength)
                 editor.message = saved + "; merged the changes on disk." + unchecked;
+            if (result.unflushed)
+                editor.message = saved + ", but the directory could not be flushed: a crash may undo it." + unchecked;
             return true;
         }
         case SaveOutcome::DirectoryLocked:

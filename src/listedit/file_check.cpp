@@ -24,10 +24,12 @@ constexpr int linesPerEntry = 6;
 bool cadencerLoads(std::string_view bytes, CharacterSet set, Checklist& entries) {
     QuietHost host(set);
     Console console(host, systemFileCalls());
-    float lineCount = 0;
-    float entryCount = 0;
     try {
-        if (loadChecklistText(console, bytes, entries, lineCount, entryCount) == LoadOutcome::Loaded) return true;
+        LoadedChecklist loaded = loadChecklistText(console, bytes);
+        if (loaded.outcome == LoadOutcome::Loaded) {
+            entries = std::move(loaded.checklist);
+            return true;
+        }
     } catch (const RunError&) {
     }
     entries.clear();

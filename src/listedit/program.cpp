@@ -1,7 +1,5 @@
 #include "listedit/program.h"
 
-#include <cstdio>
-
 #include "console/console.h"
 #include "files/file_calls.h"
 #include "files/text_file.h"
@@ -17,7 +15,7 @@ namespace cadencer {
 namespace {
 
 int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber today, CharacterSet set,
-              const ProgramSearch& programs) {
+              const ProgramSearch& programs, const StandardWriter& write) {
     std::optional<std::string> bytes;
     std::vector<LogRecord> runLog;
     RunCheck check;
@@ -36,19 +34,19 @@ int plainMode(FileCalls& calls, ListeditMode mode, ListFormat format, DayNumber 
         }
         if (mode == ListeditMode::List) runLog = runLogRecords(calls, here);
     } catch (const RunError& error) {
-        std::fprintf(stderr, "listedit: cadencer.cfg cannot be read (error %d)\n", error.number());
+        write(StandardStream::Error, "listedit: cadencer.cfg cannot be read (error " + std::to_string(error.number()) + ")\n");
         return 1;
     }
     const std::string* given = bytes ? &*bytes : nullptr;
     const PlainOutput output = mode == ListeditMode::List    ? listEntries(given, today, set, format, runLog)
                                : mode == ListeditMode::Check ? checkEntries(check, given, today, set)
                                                              : dueEntries(check, given, today, set);
-    std::fputs(output.out.c_str(), stdout);
-    std::fputs(output.err.c_str(), stderr);
+    write(StandardStream::Output, output.out);
+    write(StandardStream::Error, output.err);
     return output.status;
 }
 
-int logMode(FileCalls& calls, std::size_t entry, DayNumber today) {
+int logMode(FileCalls& calls, std::size_t entry, DayNumber today, const StandardWriter& write) {
     std::optional<std::string> bytes;
     std::optional<std::vector<LogRecord>> records;
     try {
@@ -62,12 +60,13 @@ int logMode(FileCalls& calls, std::size_t entry, DayNumber today) {
             // The entry is then matched by its number alone.
         }
     } catch (const RunError& error) {
-        std::fprintf(stderr, "listedit: %s cannot be read (error %d)\n", runLogFileName.c_str(), error.number());
+        write(StandardStream::Error,
+              "listedit: " + runLogFileName + " cannot be read (error " + std::to_string(error.number()) + ")\n");
         return 1;
     }
     const PlainOutput output = logRecords(records ? &*records : nullptr, bytes ? &*bytes : nullptr, entry, today);
-    std::fputs(output.out.c_str(), stdout);
-    std::fputs(output.err.c_str(), stderr);
+    write(StandardStream::Output, output.out);
+    write(StandardStream::Error, output.err);
     return output.status;
 }
 
@@ -75,15 +74,16 @@ int logMode(FileCalls& calls, std::size_t entry, DayNumber today) {
 
 int runListedit(const std::vector<std::string>& argumentList, const ListeditPlatform& platform) {
     const ListeditArguments arguments = parseListeditArguments(argumentList);
+    const StandardWriter& write = platform.write;
     switch (arguments.mode) {
     case ListeditMode::Help:
-        std::fputs(listeditHelp(platform.keysHelp).c_str(), stdout);
+        write(StandardStream::Output, listeditHelp(platform.keysHelp));
         return 0;
     case ListeditMode::Version:
-        std::printf("listedit %s\n", platform.version);
+        write(StandardStream::Output, std::string("listedit ") + platform.version + "\n");
         return 0;
     case ListeditMode::BadArgument:
-        std::fprintf(stderr, "listedit: %s; %s\n", arguments.error.c_str(), listeditUsage);
+        write(StandardStream::Error, "listedit: " + arguments.error + "; " + listeditUsage + "\n");
         return 2;
     default:
         break;
@@ -91,29 +91,31 @@ int runListedit(const std::vector<std::string>& argumentList, const ListeditPlat
     if (!arguments.directory.empty()) {
         if (const auto refusal = platform.enterDirectory(arguments.directory)) {
             if (refusal->missing) {
-                std::fprintf(stderr, "listedit: there is no directory '%s'; make it with: %s\n",
-                             arguments.directory.c_str(), platform.makeDirectoryCommand(arguments.directory).c_str());
+                write(StandardStream::Error, "listedit: there is no directory '" + arguments.directory +
+                                                 "'; make it with: " + platform.makeDirectoryCommand(arguments.directory) + "\n");
                 return 2;
             }
-            std::fprintf(stderr, "listedit: cannot use the directory '%s'%s%s\n", arguments.directory.c_str(),
-                         refusal->reason.empty() ? "" : ": ", refusal->reason.c_str());
+            write(StandardStream::Error, "listedit: cannot use the directory '" + arguments.directory + "'" +
+                                             (refusal->reason.empty() ? "" : ": ") + refusal->reason + "\n");
             return 2;
         }
     }
-    if (arguments.mode == ListeditMode::Log) return logMode(platform.files, arguments.logEntry, platform.today());
+    if (arguments.mode == ListeditMode::Log)
+        return logMode(platform.files, arguments.logEntry, platform.today(), write);
     if (arguments.mode != ListeditMode::Edit) {
         const bool narrow = arguments.format == ListFormat::Table && !arguments.wide && platform.outputIsScreen();
         return plainMode(platform.files, arguments.mode, narrow ? ListFormat::Narrow : arguments.format,
-                         platform.today(), platform.characterSet, platform.programs);
+                         platform.today(), platform.characterSet, platform.programs, write);
     }
     if (!platform.hasScreen()) {
-        std::fprintf(stderr, "listedit: the editor needs a %s; --list and --check do not\n", platform.screenName);
+        write(StandardStream::Error,
+              std::string("listedit: the editor needs a ") + platform.screenName + "; --list and --check do not\n");
         return 1;
     }
     try {
         return platform.runEditor();
     } catch (const RunError& error) {
-        std::fprintf(stderr, "listedit: error %d\n", error.number());
+        write(StandardStream::Error, "listedit: error " + std::to_string(error.number()) + "\n");
         return 1;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "calendar/day_number.h"
 #include "listedit/command_search.h"
+#include "text/standard_streams.h"
 #include "text/text_width.h"
 
 namespace cadencer {
@@ -47,6 +48,8 @@ struct ListeditPlatform {
     CharacterSet characterSet = CharacterSet::Utf8;
     // The last line of --help: where the keys are described on this system.
     const char* keysHelp = "See listedit(1) for the keys.";
+    // How its lines reach standard output and standard error.
+    StandardWriter write = writeThroughStdio;
 };
 
 // `arguments` without the program name; returns the exit status.

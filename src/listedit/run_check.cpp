@@ -495,7 +495,11 @@ RunCheck checkAsCadencerRuns(Console& console, FileCalls& calls, const Directory
     };
     std::string bytes;
     try {
-        const LoadOutcome outcome = loadChecklist(console, calls, directory, check.entries, lineCount, entryCount);
+        LoadedChecklist loaded = loadChecklist(console, calls, directory);
+        check.entries = std::move(loaded.checklist);
+        lineCount = loaded.lineCount;
+        entryCount = loaded.entryCount;
+        const LoadOutcome outcome = loaded.outcome;
         bytes = bytesNow();
         if (outcome == LoadOutcome::NotSixLinesPerEntry) {
             stop(0, "Cadencer cannot read it: it counts " + countText(lineCount, "line", "lines") +
@@ -558,7 +562,8 @@ void checkDirectoryAsCadencerRuns(Console& console, FileCalls& calls, const Dire
     }
     if (!check.loaded) return;
     try {
-        checkReplaceable(calls, directory, checklistFileName);
+        // As a run takes them before its first job: the rewrite's new file and its room on the disk.
+        const ReplacementRoom room = takeRoomForSave(console, calls, directory, check.entries);
     } catch (const RunError& error) {
         add("a run cannot make the new file of its rewrite" + becauseOf(error) + ": it stops before its first job",
             Weight::Stops);

@@ -29,11 +29,12 @@ SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& direct
                      std::optional<std::string>& onDisk) {
     if (checklist.empty()) return {SaveOutcome::NoEntries, 0};
     if (checklist.size() > maxEntries) return {SaveOutcome::TooManyEntries, 0};
+    bool unflushed = false;
     try {
         // Cadencer holds the same lock from before loading to after its rewrite.
         const DirectoryLock lock(calls, directory);
         if (readChecklistBytes(calls, directory) != onDisk) return {SaveOutcome::ChangedOnDisk, 0};
-        saveChecklist(console, calls, directory, checklist);
+        unflushed = !saveChecklist(console, calls, directory, checklist).empty();
     } catch (const RunError& error) {
         // The lock's holder, where its lock file names a process that runs.
         if (error.number() == fileLocked) return {SaveOutcome::DirectoryLocked, error.number(), calls.lastFailureText()};
@@ -48,7 +49,7 @@ SaveResult saveEdits(Console& console, FileCalls& calls, const Directory& direct
         onDisk = written.bytes();
         return {SaveOutcome::SavedUnchecked, error.number(), error.reason()};
     }
-    return {SaveOutcome::Saved, 0};
+    return {SaveOutcome::Saved, 0, "", unflushed};
 }
 
 std::string failureText(int errorNumber, const std::string& reason) {

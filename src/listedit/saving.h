@@ -28,6 +28,9 @@ struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Failed;
     int errorNumber = 0;
     std::string reason{};  // the system's words for the failure, or the lock's holder ("cadencer, process 12")
+    // Saved, but the directory could not be flushed after the rename: a
+    // crash may yet bring the old file back.
+    bool unflushed = false;
 };
 
 // `onDisk` holds the file's bytes as loaded or last saved (none when there

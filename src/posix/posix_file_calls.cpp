@@ -264,6 +264,22 @@ public:
         return 0;
     }
 
+    // posix_fallocate answers its failure instead of setting errno.
+    int reserve(FileHandle file, std::uint64_t size) override {
+        int answer = 0;
+        do {
+            answer = ::posix_fallocate(static_cast<int>(file), 0, static_cast<off_t>(size));
+        } while (answer == EINTR);
+        if (answer == 0) return 0;
+        errno = answer;
+        return failure();
+    }
+
+    int setLength(FileHandle file, std::uint64_t size) override {
+        const off_t length = static_cast<off_t>(size);
+        return retried([&] { return ::ftruncate(static_cast<int>(file), length); }) == 0 ? 0 : failure();
+    }
+
     int setPermissions(FileHandle file, const FileFacts& like) override {
         mode_t mode = static_cast<mode_t>(like.permissions);
         if (like.kind == FileKind::Missing) {

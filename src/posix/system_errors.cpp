@@ -22,6 +22,7 @@ constexpr Row fileTable[] = {
     {EAGAIN, fileLocked},  // EWOULDBLOCK too: a lock held by another
     {ETXTBSY, fileLocked},
     {ENOSPC, diskFull},
+    {EFBIG, diskFull},  // past the size of file this process may make: no room, as on a full disk
 #ifdef EDQUOT  // not in every C library
     {EDQUOT, diskFull},
 #endif

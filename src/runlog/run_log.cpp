@@ -24,25 +24,41 @@ private:
     FileHandle file_;
 };
 
-// The newest whole records of the log that fit in `room` bytes, oldest first.
-std::string newestRecords(std::string_view bytes, std::size_t room) {
+// The text with each line feed as this system ends a line.
+std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
+    if (lineEnd == "\n") return std::string(text);
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') {
+            result += lineEnd;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// The newest whole records of the log that fit in `room` bytes, oldest
+// first, with the system's line ends.
+std::string newestRecords(std::string_view bytes, std::size_t room, std::string_view lineEnd) {
     const std::vector<LogRecord> records = readRecords(bytes);
-    std::size_t kept = 0;
+    std::vector<std::string> kept;
     std::size_t size = 0;
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
-        if (size + record->text.size() + 1 > room) break;
-        size += record->text.size() + 1;
-        ++kept;
+        std::string text = withLineEnds(record->text + "\n", lineEnd);
+        if (size + text.size() > room) break;
+        size += text.size();
+        kept.push_back(std::move(text));
     }
     std::string text;
-    for (std::size_t k = records.size() - kept; k < records.size(); ++k) text += records[k].text + "\n";
+    for (auto record = kept.rbegin(); record != kept.rend(); ++record) text += *record;
     return text;
 }
 
 std::string reasonOf(int errorNumber) {
     switch (errorNumber) {
     case accessRefused: return "access refused";
-    case diskFull: return "the disk is full";
+    case diskFull: return "there is no room for it (the disk is full, or the file at its size limit)";
     case fileLocked: return "it is locked by another program";
     case deviceIoError: return "it is no regular file, or the disk failed";
     case fileNotFound:
@@ -55,7 +71,8 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-int appendToRunLog(FileCalls& calls, const Directory& directory, const std::string& record, const FileFacts& like) {
+int appendToRunLog(FileCalls& calls, const Directory& directory, const std::string& lines, const FileFacts& like) {
+    const std::string record = withLineEnds(lines, calls.lineEnd());
     FileHandle file = noFile;
     bool created = false;
     if (const int number = calls.openForAppending(directory.handle(), runLogFileName, file, created); number != 0)
@@ -69,14 +86,15 @@ int appendToRunLog(FileCalls& calls, const Directory& directory, const std::stri
         if (!content.complete || content.bytes.size() + record.size() > runLogBound) {
             const std::string kept =
                 content.complete && record.size() < runLogBound
-                    ? newestRecords(content.bytes, runLogBound - record.size())
+                    ? newestRecords(content.bytes, runLogBound - record.size(), calls.lineEnd())
                     : std::string();
             replaceFile(calls, directory, runLogFileName, kept + record);
             return 0;
         }
         // After a record cut short in the middle of a line, the next header
         // starts a line of its own.
-        const std::string bytes = (content.bytes.empty() || content.bytes.back() == '\n' ? "" : "\n") + record;
+        const std::string bytes =
+            (content.bytes.empty() || content.bytes.back() == '\n' ? "" : std::string(calls.lineEnd())) + record;
         std::size_t written = 0;
         if (const int number = calls.write(file, bytes.data(), bytes.size(), written); number != 0) return number;
         return written == bytes.size() ? 0 : diskFull;
@@ -140,6 +158,9 @@ std::vector<std::string> RunLog::endLines() const {
             break;
         case CommandEnd::Way::Killed:
             how = "was killed by signal " + std::to_string(job.end.number);
+            break;
+        case CommandEnd::Way::Untold:
+            how = "ended, but how could not be learnt (its status could not be read)";
             break;
         case CommandEnd::Way::RunEnded:
             how = job.end.cause == CommandEnd::Cause::TerminalLost ? "was ended when the terminal was lost"

@@ -20,7 +20,9 @@ constexpr std::size_t runLogBound = 256 * 1024;
 // Appends the record to the log, or rewrites the log with the newest whole
 // records that fit beside it when it would grow past the bound. A new log
 // gets the permissions of `like`, and may always be written by its owner.
-// Returns 0 or the error number.
+// The record's lines end in line feeds; the log's end as the system ends
+// them (FileCalls::lineEnd), and a log read back may have either. Returns 0
+// or the error number.
 int appendToRunLog(FileCalls& calls, const Directory& directory, const std::string& record, const FileFacts& like);
 
 // The complete records of the log, oldest first; none when there is no log.

@@ -75,6 +75,8 @@ std::string endText(const CommandEnd& end) {
         return "exit " + std::to_string(end.number);
     case CommandEnd::Way::Killed:
         return "signal " + std::to_string(end.number);
+    case CommandEnd::Way::Untold:
+        return "status unknown";
     case CommandEnd::Way::RunEnded:
         switch (end.cause) {
         case CommandEnd::Cause::Terminate: return "ended by SIGTERM";
@@ -91,6 +93,9 @@ std::string jobRecordText(const JobRecord& record) {
     if (!record.firstLine.empty()) text += "  " + record.firstLine;
     text += "\n";
     text += std::string(commandMark) + record.commandLine + "\n";
+    if (!record.missingDirectory.empty())
+        text += std::string(wordsMark) + "Invalid directory " + record.missingDirectory +
+                ": it cannot be entered, so the command ran where the run stood\n";
     for (const std::string& row : record.outputRows) {
         // An empty row keeps its mark, so that no line of a record is empty.
         text += row.empty() ? std::string("  |") : std::string(outputMark) + row;
@@ -120,8 +125,10 @@ std::vector<LogRecord> readRecords(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         if (end == std::string_view::npos) break;  // a last line without its line feed was cut short
-        const std::string_view line = bytes.substr(0, end);
+        std::string_view line = bytes.substr(0, end);
         bytes.remove_prefix(end + 1);
+        // A log written on Windows ends its lines in CR LF.
+        if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty()) {
             if (open) records.push_back(std::move(*open));
             open.reset();

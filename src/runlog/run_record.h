@@ -2,10 +2,10 @@
 // of a cycle ended early, as plain text that less, grep and tail read well.
 // Each record is a header line in a fixed form, for example
 //   2026-12-21 07:30:02  entry 2  exit 1  12.4 s  Weekly: backup
-// then, for a job, the command line after "  $ " and the last rows of its
-// output after "  | ", and an empty line that ends it. A run that stopped
-// before its end leaves a record of its own, whose lines after "  ! " are
-// what it said at its end:
+// then, for a job, the command line after "  $ ", a directory it could not
+// be run from after "  ! ", the last rows of its output after "  | ", and
+// an empty line that ends it. A run that stopped before its end leaves a
+// record of its own, whose lines after "  ! " are what it said at its end:
 //   2026-12-21 07:30:02  run  stopped by error 62
 //     ! Unrecoverable error: 62: cadencer.cfg in /home/u/jobs is empty
 // (a cycle ended by a key names the entry it was on: "entry 2  cycle ended
@@ -36,10 +36,13 @@ struct JobRecord {
     CommandEnd end;
     double seconds = 0;  // how long the command took
     std::vector<std::string> outputRows;
+    // The command's directory where it could not be entered ("Invalid
+    // directory"): the command ran where the run stood.
+    std::string missingDirectory;
 };
 
 // How a job ended, as its header says it: "exit 1", "signal 9",
-// "ended by SIGTERM".
+// "ended by SIGTERM", "status unknown".
 std::string endText(const CommandEnd& end);
 
 // The bytes of a record, its ending empty line included.
@@ -66,7 +69,8 @@ struct LogRecord {
 };
 
 // The complete records of a log's bytes, oldest first; a record cut short,
-// and anything that is no record, is skipped.
+// and anything that is no record, is skipped. Its lines may end in LF or
+// CR LF (a log written on Windows); the records' texts end theirs in LF.
 std::vector<LogRecord> readRecords(std::string_view bytes);
 
 // Where the newest record of the runs is one of a run that stopped: "the

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,6 +27,7 @@
 
 #include "posix/retried.h"
 #include "posix/system_errors.h"
+#include "terminal/signals.h"
 #include "terminal/write_all.h"
 
 namespace cadencer {
@@ -36,6 +38,14 @@ constexpr int cannotStart = 5;
 constexpr int typeAheadWaitMs = 1000;
 // Where there is no descriptor for a process's end, it is asked this often.
 constexpr auto endPollInterval = std::chrono::milliseconds(50);
+// How long the starter of a program that is gone gives the command after
+// each of SIGHUP and SIGTERM.
+constexpr int orphanGraceMs = 500;
+
+// Set in the starter when the program is gone: its terminal hung up, or
+// the kernel said that its parent died.
+volatile std::sig_atomic_t programGone = 0;
+void onProgramGone(int) { programGone = 1; }
 
 // The system's words for the last failure to start a command.
 thread_local std::string lastStartFailure;
@@ -71,13 +81,6 @@ pid_t waitFor(pid_t pid, int options, int* status = nullptr) {
     }
 }
 
-void resetSignals() {
-    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 // What the starter tells the program: the interpreter's process id, or the
 // errno of the failure to start it.
 struct StartReport {
@@ -101,9 +104,9 @@ void awaitTypeAhead(std::size_t length) {
     if (length == 0) return;
     // With VMIN set, poll reports input only once that much has come in.
     termios modes{};
-    ::tcgetattr(STDIN_FILENO, &modes);
+    if (retried([&] { return ::tcgetattr(STDIN_FILENO, &modes); }) != 0) return;
     modes.c_cc[VMIN] = static_cast<cc_t>(std::min<std::size_t>(length, 255));
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    retried([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &modes); });
     for (int waited = 0; waited < typeAheadWaitMs; waited += 10) {
         int queued = 0;
         if (::ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && static_cast<std::size_t>(queued) >= length) return;
@@ -113,11 +116,13 @@ void awaitTypeAhead(std::size_t length) {
 }
 
 [[noreturn]] void becomeInterpreter(const ChildLaunch& launch, int failureFd) {
-    // The interpreter takes the terminal's foreground in a group of its own;
-    // SIGTTOU is still ignored here, as the starter set it.
+    // The starter's handler goes first, while every signal is still held;
+    // SIGTTOU stays ignored until the interpreter has the terminal's
+    // foreground, in a group of its own.
+    resetSignalsInChild(SIGTTOU, false);
     ::setpgid(0, 0);
     ::tcsetpgrp(STDIN_FILENO, ::getpid());
-    resetSignals();
+    resetSignalsInChild();
     ::setenv("TERM", "xterm", 1);
     ::unsetenv("LINES");
     ::unsetenv("COLUMNS");
@@ -134,11 +139,55 @@ void awaitTypeAhead(std::size_t length) {
     ::_exit(127);
 }
 
+// Waits up to `ms` for the interpreter's end; true once it has ended, its
+// wait status in `status`.
+bool awaitInterpreter(pid_t interpreter, int& status, int ms) {
+    for (int waited = 0;; waited += 10) {
+        if (waitFor(interpreter, WNOHANG, &status) != 0) return true;
+        if (waited >= ms) return false;
+        ::poll(nullptr, 0, 10);
+    }
+}
+
+// The program is gone, so no one else will end the command: its group gets
+// SIGHUP, then SIGTERM and SIGKILL after short graces, as the program's own
+// end would do.
+void endOrphanedCommand(pid_t interpreter, int& status) {
+    for (int signal : {SIGHUP, SIGTERM}) {
+        ::kill(-interpreter, signal);
+        if (awaitInterpreter(interpreter, status, orphanGraceMs)) {
+            ::kill(-interpreter, SIGKILL);  // what it left behind in its group
+            return;
+        }
+    }
+    ::kill(-interpreter, SIGKILL);
+    waitFor(interpreter, 0, &status);
+}
+
+// Notes the program's end in the starter: the hang-up of its terminal, and
+// the signal the kernel sends when the starter's parent dies.
+void watchForTheProgramsEnd(pid_t program) {
+    struct sigaction action {};
+    action.sa_handler = onProgramGone;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGHUP, &action, nullptr);  // no SA_RESTART: the wait is cut short
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (::getppid() != program) programGone = 1;  // it died before the call
+}
+
 // The starter: leader of the terminal's session, so that the interpreter's
-// end is no session end. It holds nothing of the program's but the report pipe.
-[[noreturn]] void runStarter(int slave, const termios& modes, const ChildLaunch& launch, int reportFd) {
-    resetSignals();
-    ::signal(SIGTTOU, SIG_IGN);  // it hands the foreground on and takes it back
+// end is no session end. It holds nothing of the program's but the report
+// pipe, and when the program dies, it ends the command.
+[[noreturn]] void runStarter(int slave, const termios& modes, const ChildLaunch& launch, int reportFd, pid_t program) {
+    // Signals stay held until the starter's own are set: SIGTTOU ignored (it
+    // hands the foreground on and takes it back), SIGPIPE too (a report to a
+    // program that is gone fails, and that is all), and the program's end noted.
+    resetSignalsInChild(SIGTTOU, false);
+    ::signal(SIGPIPE, SIG_IGN);
+    watchForTheProgramsEnd(program);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::login_tty(slave) != 0) ::_exit(127);
     if (reportFd != 3) {
         ::dup2(reportFd, 3);
@@ -148,7 +197,7 @@ void awaitTypeAhead(std::size_t length) {
 
     awaitTypeAhead(launch.typeAhead.size());
     // Back to the usual modes: what came in stays as input, already unechoed.
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    retried([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &modes); });
 
     StartReport report;
     int failurePipe[2];
@@ -157,11 +206,15 @@ void awaitTypeAhead(std::size_t length) {
         writeRecord(3, report);
         ::_exit(127);
     }
-    const pid_t interpreter = ::fork();
-    if (interpreter == 0) {
-        ::close(failurePipe[0]);
-        ::close(3);
-        becomeInterpreter(launch, failurePipe[1]);
+    pid_t interpreter = -1;
+    {
+        const SignalsHeld held;
+        interpreter = ::fork();
+        if (interpreter == 0) {
+            ::close(failurePipe[0]);
+            ::close(3);
+            becomeInterpreter(launch, failurePipe[1]);
+        }
     }
     ::close(failurePipe[1]);
     if (interpreter < 0) {
@@ -176,7 +229,16 @@ void awaitTypeAhead(std::size_t length) {
     writeRecord(3, report);
     // How the interpreter ended follows its start on the same pipe.
     int status = 0;
-    if (interpreter > 0 && waitFor(interpreter, 0, &status) == interpreter) writeRecord(3, status);
+    bool ended = interpreter <= 0;
+    while (!ended) {
+        if (programGone) {
+            endOrphanedCommand(interpreter, status);
+            ::_exit(0);
+        }
+        const pid_t got = ::waitpid(interpreter, &status, 0);
+        ended = got == interpreter || (got < 0 && errno != EINTR);
+        if (got == interpreter) writeRecord(3, status);
+    }
     ::close(3);
     // The foreground back to this group, whose only member ends now.
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
@@ -193,25 +255,32 @@ int ChildProcess::start(const ChildLaunch& launch, int rows, int columns) {
     if (retried([&] { return ::openpty(&master_, &slave, nullptr, nullptr, &size); }) != 0) return startFailure(errno);
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     termios modes{};
-    ::tcgetattr(slave, &modes);
+    retried([&] { return ::tcgetattr(slave, &modes); });
     // Nothing here could bring a stopped command back (there is no job
     // control to resume it), so Ctrl+Z is an ordinary byte for the command.
     modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     const termios receiving = receivingModes(modes);
-    ::tcsetattr(slave, TCSANOW, launch.typeAhead.empty() ? &modes : &receiving);
+    retried([&] { return ::tcsetattr(slave, TCSANOW, launch.typeAhead.empty() ? &modes : &receiving); });
     int reportPipe[2];
     if (retried([&] { return ::pipe2(reportPipe, O_CLOEXEC); }) != 0) {
         const int failure = errno;
         ::close(slave);
         return startFailure(failure);
     }
-    starter_ = ::fork();
-    if (starter_ == 0) {
-        ::close(master_);
-        ::close(reportPipe[0]);
-        runStarter(slave, modes, launch, reportPipe[1]);
+    const pid_t program = ::getpid();
+    int forkFailure = 0;
+    {
+        // No handler of the program's may run in the child, where it would
+        // act on the program's terminal.
+        const SignalsHeld held;
+        starter_ = ::fork();
+        if (starter_ == 0) {
+            ::close(master_);
+            ::close(reportPipe[0]);
+            runStarter(slave, modes, launch, reportPipe[1], program);
+        }
+        forkFailure = errno;
     }
-    const int forkFailure = errno;
     ::close(slave);
     ::close(reportPipe[1]);
     if (starter_ < 0) {

@@ -112,7 +112,7 @@ CommandEnd endOf(ChildProcess& child) {
     const std::optional<int> status = child.interpreterStatus();
     if (status && WIFSIGNALED(*status)) return CommandEnd{CommandEnd::Way::Killed, WTERMSIG(*status)};
     if (status && WIFEXITED(*status)) return CommandEnd{CommandEnd::Way::Exited, WEXITSTATUS(*status)};
-    return CommandEnd{CommandEnd::Way::RunEnded, 0, CommandEnd::Cause::Terminate};
+    return CommandEnd{CommandEnd::Way::Untold};
 }
 
 }  // namespace

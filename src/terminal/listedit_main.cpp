@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -73,15 +74,21 @@ int main(int argc, char** argv) {
             },
         .hasScreen =
             [] {
-                return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                return cadencer::isTerminal(STDIN_FILENO) && cadencer::isTerminal(STDOUT_FILENO) &&
                        cadencer::terminalCapabilities().addressesCursor;
             },
-        .outputIsScreen = [] { return ::isatty(STDOUT_FILENO) == 1; },
+        .outputIsScreen = [] { return cadencer::isTerminal(STDOUT_FILENO); },
         .runEditor =
             [] {
-                cadencer::TerminalHost host(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase,
-                                            "listedit", cadencer::TerminalHost::WhileTooSmall::KeysDropped);
-                return cadencer::runEditor(host, cadencer::systemFileCalls(), currentDirectory());
+                std::optional<cadencer::TerminalHost> host;
+                try {
+                    host.emplace(cadencer::TerminalHost::Paste::Bracketed, cadencer::TerminalHost::AtEnd::Erase,
+                                 "listedit", cadencer::TerminalHost::WhileTooSmall::KeysDropped);
+                } catch (const cadencer::TerminalRefused& refused) {
+                    std::fprintf(stderr, "listedit: %s\n", refused.what());
+                    return 1;
+                }
+                return cadencer::runEditor(*host, cadencer::systemFileCalls(), currentDirectory());
             },
         .programs = shellSearch(),
         .characterSet = cadencer::localeEncoding().characterSet(),

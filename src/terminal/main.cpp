@@ -2,7 +2,9 @@
 // system, then the program.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "driver/program.h"
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
         .formatHelp = "See cadencer(1) for the checklist format.",
         .hasScreen =
             [] {
-                return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                return cadencer::isTerminal(STDIN_FILENO) && cadencer::isTerminal(STDOUT_FILENO) &&
                        cadencer::terminalCapabilities().addressesCursor;
             },
         // TERM=dumb, or an entry without cursor addressing, is no screen either.
@@ -35,8 +37,14 @@ int main(int argc, char** argv) {
             },
         .run =
             [] {
-                cadencer::TerminalHost host;
-                return cadencer::runCadencer(host, cadencer::systemFileCalls());
+                std::optional<cadencer::TerminalHost> host;
+                try {
+                    host.emplace();
+                } catch (const cadencer::TerminalRefused& refused) {
+                    std::fprintf(stderr, "cadencer: %s\n", refused.what());
+                    return 1;
+                }
+                return cadencer::runCadencer(*host, cadencer::systemFileCalls());
             },
     };
     return cadencer::runCadencerProgram(argc, argv, platform);

@@ -1,7 +1,7 @@
 // The terminal's protocol from the program's side: raw mode, the alternate
 // screen, the kitty keyboard protocol's query (answered or not, never waited
-// for), signals turned into events through a wake pipe, and a terminal given
-// back on every way out, a crash included.
+// for), signals turned into events (signals.h), a stop for the shell, and a
+// terminal given back on every way out, a crash included.
 #include "terminal/terminal_host.h"
 
 #include <fcntl.h>
@@ -36,12 +36,6 @@ extern char** environ;
 namespace cadencer {
 namespace {
 
-// Set by the signal handlers; read and cleared by the host on the program's thread.
-volatile std::sig_atomic_t interruptSignal = 0;
-volatile std::sig_atomic_t terminateSignal = 0;
-volatile std::sig_atomic_t resizeSignal = 0;
-// The write end wakes a wait when a signal arrives.
-int wakePipe[2] = {-1, -1};
 // What a crash handler needs to give the terminal back.
 termios crashModes{};
 volatile std::sig_atomic_t crashModesSaved = 0;
@@ -169,68 +163,36 @@ constexpr char pasteOn[] = "\x1b[?2004h";
 constexpr char pasteOff[] = "\x1b[?2004l";
 // Whether the flags are pushed, for the fatal-signal handler too.
 volatile std::sig_atomic_t keyboardPushed = 0;
+// The query alone, sent once the flags are popped: its answer comes after
+// every report the terminal sent before it saw the pop.
+constexpr char flagsQuery[] = "\x1b[?u";
+// How long a terminal that spoke the protocol may take to answer it.
+constexpr auto flagsAnswerWait = std::chrono::milliseconds(500);
 
 bool isReply(const std::string& bytes, char final) {
     return bytes.size() >= 4 && bytes.compare(0, 3, "\x1b[?") == 0 && bytes.back() == final;
 }
 
-void wake() {
-    const int saved = errno;
-    if (wakePipe[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-    }
-    errno = saved;
-}
-
-void onInterrupt(int) {
-    interruptSignal = 1;
-    wake();
-}
-
-void onTerminate(int signal) {
-    terminateSignal = signal;
-    wake();
-}
-
-void onResize(int) {
-    resizeSignal = 1;
-    wake();
-}
-
-// A signal that ends the process: the terminal is given back, then the
-// signal takes its default course (a core dump, the shell's report).
-void onFatal(int signal) {
+// A signal that ends the process gives the terminal back first.
+void giveBackOnFatal() {
     if (crashModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
     if (keyboardPushed) {
         [[maybe_unused]] ssize_t popped = ::write(STDOUT_FILENO, keyboardPop, sizeof keyboardPop - 1);
     }
     [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, endBytes, endLength);
     writeCursorBelow();
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
 }
 
-// The stack that onFatal runs on, so that it runs after a stack overflow too.
-alignas(16) char fatalStack[64 * 1024];
-
-void handle(int signal, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // Calls cut short by a signal go on; the wake pipe still ends a wait.
-    action.sa_flags = handler == onFatal ? SA_RESETHAND | SA_ONSTACK : SA_RESTART;
-    ::sigaction(signal, &action, nullptr);
+// A report of the kitty keyboard protocol, which a legacy terminal never
+// sends for a key: a CSI sequence ending in u, or one whose parameters
+// carry the protocol's sub-fields (a key let go: ESC [ 1 ; 1 : 3 A).
+bool isProtocolReport(const std::string& bytes) {
+    if (bytes.size() < 3 || bytes.compare(0, 2, "\x1b[") != 0) return false;
+    return bytes.back() == 'u' || bytes.find(':') != std::string::npos;
 }
 
-// Every signal whose default action ends the process, apart from those the
-// run handles itself and those no handler can catch.
-std::vector<int> fatalSignals() {
-    std::vector<int> signals{SIGSEGV, SIGBUS, SIGFPE,  SIGILL,    SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2,
-                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,  SIGSTKFLT,
-                             SIGPWR,  SIGIO};
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-    return signals;
+int setModes(const termios& modes) {
+    return retried([&] { return ::tcsetattr(STDIN_FILENO, TCSADRAIN, &modes); });
 }
 
 KeyEvent eventOf(Key key, bool ctrl = false) {
@@ -246,13 +208,14 @@ Instant nowOn(clockid_t clock) {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-void drainWakePipe() {
-    char buffer[64];
-    while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
+}  // namespace
+
+bool isTerminal(int fd) {
+    for (;;) {
+        if (::isatty(fd) == 1) return true;
+        if (errno != EINTR) return false;
     }
 }
-
-}  // namespace
 
 TerminalHost::TerminalHost(Paste paste, AtEnd atEnd, std::string name, WhileTooSmall whileTooSmall)
     : encoding_(localeEncoding()),
@@ -273,30 +236,22 @@ TerminalHost::TerminalHost(Paste paste, AtEnd atEnd, std::string name, WhileTooS
                             std::string(paste == Paste::Bracketed ? pasteOff : "") + capabilities.leaveAlternateScreen;
     endLength = std::min(end.size(), sizeof endBytes);
     std::memcpy(endBytes, end.data(), endLength);
-    ::tcgetattr(STDIN_FILENO, &original_);
+    // Modes that were never read are never "given back".
+    if (retried([&] { return ::tcgetattr(STDIN_FILENO, &original_); }) != 0)
+        throw TerminalRefused(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+    raw_ = original_;
+    ::cfmakeraw(&raw_);
+    raw_.c_oflag = original_.c_oflag;  // output keeps its translation of line ends
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+    if (setModes(raw_) != 0) {
+        const int failure = errno;
+        setModes(original_);
+        throw TerminalRefused(std::string("cannot put the terminal into raw mode: ") + std::strerror(failure));
+    }
     crashModes = original_;
     crashModesSaved = 1;
-
-    termios raw = original_;
-    ::cfmakeraw(&raw);
-    raw.c_oflag = original_.c_oflag;  // output keeps its translation of line ends
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-
-    // Without the pipe (no descriptor left) a signal is still acted upon,
-    // only at the next key press or deadline instead of at once.
-    if (retried([] { return ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK); }) != 0) wakePipe[0] = wakePipe[1] = -1;
-    stack_t stack{};
-    stack.ss_sp = fatalStack;
-    stack.ss_size = sizeof fatalStack;
-    ::sigaltstack(&stack, &originalStack_);
-    handle(SIGINT, onInterrupt);
-    handle(SIGTERM, onTerminate);
-    handle(SIGHUP, onTerminate);
-    handle(SIGWINCH, onResize);
-    ::signal(SIGPIPE, SIG_IGN);
-    for (int signal : fatalSignals()) handle(signal, onFatal);
+    signals_.emplace(giveBackOnFatal);
 
     readTerminalSize();
     send(capabilities.enterAlternateScreen);
@@ -310,14 +265,9 @@ TerminalHost::~TerminalHost() {
     send(std::string_view(endBytes, endLength));
     writeCursorBelow();
     endRow = 0;
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &original_);
+    setModes(original_);
     crashModesSaved = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ::signal(signal, SIG_DFL);
-    for (int signal : fatalSignals()) ::signal(signal, SIG_DFL);
-    ::sigaltstack(&originalStack_, nullptr);
-    ::close(wakePipe[0]);
-    ::close(wakePipe[1]);
-    wakePipe[0] = wakePipe[1] = -1;
+    signals_.reset();
     writeAll(STDERR_FILENO, afterEnd_);
 }
 
@@ -325,7 +275,7 @@ void TerminalHost::send(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes)
 
 void TerminalHost::readTerminalSize() {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (retried([&] { return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size); }) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows_ = size.ws_row;
         columns_ = size.ws_col;
         renderer_.setTerminalSize(rows_, columns_);
@@ -379,22 +329,56 @@ Instant TerminalHost::monotonicNow() { return nowOn(CLOCK_MONOTONIC); }
 
 // Signals become events in arrival order with the keys.
 void TerminalHost::takeSignals(const Screen* screen) {
-    if (terminateSignal) {
-        terminateSignal = 0;
+    NotedSignals& noted = signals_->noted();
+    if (noted.terminate) {
+        noted.terminate = 0;
         events_.push_back(eventOf(Key::Terminate));
     }
-    if (interruptSignal) {
-        interruptSignal = 0;
+    if (noted.interrupt) {
+        noted.interrupt = 0;
         events_.push_back(eventOf(Key::ScrollLock, true));
     }
-    if (resizeSignal) {
-        resizeSignal = 0;
-        readTerminalSize();
-        renderer_.invalidate();
-        redraw_ = true;
-        tooSmallShown_ = false;
-        if (screen != nullptr) present(*screen);
+    if (noted.stop) stopForShell();
+    if (noted.resume) {
+        // Stopped by another signal (SIGSTOP): the shell may have set its own modes meanwhile.
+        noted.resume = 0;
+        setModes(raw_);
+        redrawAll(screen);
     }
+    if (noted.resize) {
+        noted.resize = 0;
+        readTerminalSize();
+        redrawAll(screen);
+    }
+}
+
+void TerminalHost::redrawAll(const Screen* screen) {
+    renderer_.invalidate();
+    redraw_ = true;
+    tooSmallShown_ = false;
+    if (screen != nullptr) present(*screen);
+}
+
+// As a full-screen program stops: the shell gets its screen and modes back
+// while the program is stopped, and the program's screen is drawn whole
+// once it is continued.
+void TerminalHost::stopForShell() {
+    const TerminalCapabilities& capabilities = terminalCapabilities();
+    const bool pushed = keyboardPushed != 0;
+    setKeyboardFlags(Flags::Popped);
+    std::string leave = "\x1b[0m\x1b[?25h" + std::string(paste_ == Paste::Bracketed ? pasteOff : "");
+    // Without an alternate screen, the shell's prompt goes below what is drawn.
+    leave += capabilities.leaveAlternateScreen.empty() ? "\x1b[" + std::to_string(rows_) + ";1H\r\n"
+                                                       : capabilities.leaveAlternateScreen;
+    send(leave);
+    setModes(original_);
+    signals_->stopNow();
+    setModes(raw_);
+    readTerminalSize();
+    send(capabilities.enterAlternateScreen);
+    if (paste_ == Paste::Bracketed && !inCommand_) send(pasteOn);
+    if (pushed) setKeyboardFlags(Flags::Pushed);
+    redrawAll(lastScreen_);
 }
 
 bool TerminalHost::readKeyboard() {
@@ -461,12 +445,18 @@ std::optional<KeyEvent> TerminalHost::nextKey(Instant deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
             timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1'000'000)));
         }
-        pollfd fds[2] = {{keyboardOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{keyboardOpen ? STDIN_FILENO : -1, POLLIN, 0}, {signals_->wakeFd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
         looked = true;
         lastLook_ = monotonicNow();
-        if (ready < 0) continue;  // interrupted by a signal
-        if (fds[1].revents & POLLIN) drainWakePipe();
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            // The keyboard can no longer be waited for: the run ends as when the terminal is lost.
+            events_.push_back(eventOf(Key::Terminate));
+            keyboardOpen = false;
+            continue;
+        }
+        if (fds[1].revents & POLLIN) signals_->drainWake();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) keyboardOpen = readKeyboard();
     }
 }
@@ -539,38 +529,80 @@ bool TerminalHost::changeDirectory(const std::string& path) { return ::chdir(pat
 InterpreterRun TerminalHost::startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) {
     ChildSession session;
     session.keyboardFd = STDIN_FILENO;
-    session.wakeFd = wakePipe[0];
+    session.wakeFd = signals_->wakeFd();
     session.encoding = encoding_;
     session.show = [this](const Screen& shown) { present(shown); };
     // A termination is left set, so that the console ends the run once the command has ended.
     session.onWake = [this] {
-        drainWakePipe();
-        if (terminateSignal) return ChildSession::Wake::End;
-        if (!resizeSignal) return ChildSession::Wake::Nothing;
-        resizeSignal = 0;
-        readTerminalSize();
-        renderer_.invalidate();
-        redraw_ = true;
-        tooSmallShown_ = false;
+        signals_->drainWake();
+        NotedSignals& noted = signals_->noted();
+        if (noted.terminate) return ChildSession::Wake::End;
+        bool redraw = false;
+        if (noted.stop) {
+            stopForShell();
+            redraw = true;
+        }
+        if (noted.resume) {
+            noted.resume = 0;
+            setModes(raw_);
+            redraw = true;
+        }
+        if (noted.resize) {
+            noted.resize = 0;
+            readTerminalSize();
+            redraw = true;
+        }
+        if (!redraw) return ChildSession::Wake::Nothing;
+        redrawAll(nullptr);
         return ChildSession::Wake::Redraw;
     };
     // The child's terminal shows the keys in the cooked modes it expects;
     // ours stay raw, so what is typed is relayed as it comes, and in the
     // legacy form that a command reads.
-    setKeyboardFlags(Flags::Popped);
+    TypeAhead given = keys;
+    if (keyboardPushed) {
+        setKeyboardFlags(Flags::Popped);
+        awaitLegacyKeys(given);
+    }
     if (paste_ == Paste::Bracketed) send(pasteOff);
     inCommand_ = true;
     const std::string program = interpreterProgram();
-    InterpreterRun result = runOnChildTerminal(program, commandLine, screen, keys, session);
+    InterpreterRun result = runOnChildTerminal(program, commandLine, screen, given, session);
     inCommand_ = false;
     if (result.error != 0) result.failure = "could not start the command interpreter " + program + ": " + result.failure;
-    if (result.end.way == CommandEnd::Way::RunEnded && terminateSignal == SIGHUP)
+    if (result.end.way == CommandEnd::Way::RunEnded && signals_->noted().terminate == SIGHUP)
         result.end.cause = CommandEnd::Cause::HangUp;
     setKeyboardFlags(Flags::Pushed);
     if (paste_ == Paste::Bracketed) send(pasteOn);
     // Nothing typed or signalled for Break while the command ran is the console's.
-    interruptSignal = 0;
+    signals_->noted().interrupt = 0;
     return result;
+}
+
+void TerminalHost::awaitLegacyKeys(TypeAhead& keys) {
+    send(flagsQuery);
+    const Instant until = monotonicNow() + flagsAnswerWait;
+    for (Instant now = monotonicNow(); now < until; now = monotonicNow()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&keyboard, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        char buffer[256];
+        const ssize_t got = retried([&] { return ::read(STDIN_FILENO, buffer, sizeof buffer); });
+        if (got <= 0) return;
+        lastBytes_ = now;
+        bool answered = false;
+        for (KeyEvent& event : decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), {})) {
+            const std::string& sent = event.sent.empty() ? event.bytes : event.sent;
+            if (!answered && isReply(sent, 'u')) {
+                answered = true;
+            } else if (answered || !isProtocolReport(sent)) {
+                keys.push_back(sent);
+            }
+        }
+        if (answered) return;
+    }
 }
 
 bool TerminalHost::startPrinter() {
@@ -586,9 +618,21 @@ bool TerminalHost::startPrinter() {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The spooler starts with every signal's default action and none blocked,
+    // not with what the program set for itself (SIGPIPE ignored).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     char program[] = "lp";
     char* arguments[] = {program, nullptr};
-    const int failed = ::posix_spawnp(&printer_, "lp", &actions, nullptr, arguments, environ);
+    const int failed = ::posix_spawnp(&printer_, "lp", &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[0]);
     if (failed != 0) {

@@ -11,14 +11,26 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/host.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/signals.h"
 
 namespace cadencer {
+
+// Why a terminal cannot be used, said before anything of it was changed.
+class TerminalRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether the descriptor is a terminal, asked again where a signal cut the
+// question short.
+bool isTerminal(int fd);
 
 class TerminalHost final : public Host {
 public:
@@ -35,8 +47,9 @@ public:
     // screen they would act on is not in view), and Esc is a Break, after
     // which the program asks what it asks before it leaves.
     enum class WhileTooSmall { KeysWait, KeysDropped };
-    // Standard input and output must be the terminal. `name` is the
-    // program's, as the message for a small window names it.
+    // Standard input and output must be the terminal: TerminalRefused where
+    // its modes cannot be read or set. `name` is the program's, as the
+    // message for a small window names it.
     explicit TerminalHost(Paste paste = Paste::AsTyped, AtEnd atEnd = AtEnd::KeepScreen, std::string name = "Cadencer",
                           WhileTooSmall whileTooSmall = WhileTooSmall::KeysWait);
     ~TerminalHost() override;
@@ -73,6 +86,14 @@ private:
     void notePrinterFailure();
     bool readKeyboard();
     void takeSignals(const Screen* screen);
+    // The screen drawn again whole at the next present, and now where one was.
+    void redrawAll(const Screen* screen);
+    // Gives the terminal back to the shell, stops, and takes it again when continued.
+    void stopForShell();
+    // Once the keyboard flags are popped: what comes until the terminal's
+    // answer to a query sent after them, but the protocol's reports, goes
+    // into `keys`.
+    void awaitLegacyKeys(TypeAhead& keys);
     void noteRowBelow(const Screen& screen);
 
     TextEncoding encoding_;
@@ -82,6 +103,8 @@ private:
     WhileTooSmall whileTooSmall_;
     bool speaksKittyKeyboard_ = false;
     termios original_{};
+    termios raw_{};
+    std::optional<SignalHandlers> signals_;
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
     Instant lastBytes_{};
@@ -101,7 +124,6 @@ private:
     Instant noteUntil_{};          // the printer's note shows until then; zero when none
     bool noteShown_ = false;
     bool printerFailed_ = false;
-    stack_t originalStack_{};
     int printerFd_ = -1;
     pid_t printer_ = -1;
     std::string afterEnd_;

@@ -10,6 +10,7 @@ namespace {
 constexpr char ctrlZ = 26;
 constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 std::string unquotedValue(const std::string& taken) {
     std::size_t first = taken.find_first_not_of(" \t\n");
@@ -21,6 +22,8 @@ std::string unquotedValue(const std::string& taken) {
 }  // namespace
 
 FieldReader::FieldReader(std::string_view bytes) {
+    // Notepad's "UTF-8 with BOM" starts the file with a byte-order mark.
+    if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
     bytes = bytes.substr(0, bytes.find(ctrlZ));
     for (char c : bytes)
         if (c != '\0') input_ += c;

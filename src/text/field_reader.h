@@ -9,7 +9,8 @@ namespace cadencer {
 class FieldReader {
 public:
     // The input ends at the first Ctrl-Z or at the end of the bytes; NUL
-    // bytes are dropped wherever they stand.
+    // bytes are dropped wherever they stand. A UTF-8 byte-order mark at the
+    // very start is no part of the first field.
     explicit FieldReader(std::string_view bytes);
 
     std::string readText();  // error 62 at the end of input

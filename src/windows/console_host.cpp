@@ -11,6 +11,7 @@
 
 #include "windows/directories.h"
 #include "windows/interpreter.h"
+#include "windows/standard_text.h"
 #include "windows/wide_text.h"
 
 namespace cadencer {
@@ -149,11 +150,31 @@ ConsoleHost::~ConsoleHost() {
     crashInput = crashOutput = INVALID_HANDLE_VALUE;
     SetEvent(givenBackEvent);
     SetConsoleCtrlHandler(onControl, FALSE);
-    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    for (const std::string& line : linesAfterEnd_) {
-        const std::string text = line + "\r\n";
-        DWORD written = 0;
-        WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (linesAfterEnd_.empty()) return;
+    for (const std::string& line : linesAfterEnd_) writeStandardText(StandardStream::Error, line + "\n");
+    if (isConsole(STD_ERROR_HANDLE) && consoleIsOwn()) waitForKeyUnderTheWords();
+}
+
+// A console that only this process uses was made for it (a shortcut,
+// Explorer, Run) and closes when it ends, taking the words with it.
+bool ConsoleHost::consoleIsOwn() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Keys typed before the words were there do not close the window, nor does
+// Shift, Ctrl, Alt or a lock key alone.
+void ConsoleHost::waitForKeyUnderTheWords() {
+    FlushConsoleInputBuffer(input_);
+    writeStandardText(StandardStream::Error, std::string(closePrompt) + "\n");
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (WaitForSingleObject(input_, INFINITE) != WAIT_OBJECT_0) return;
+        if (!ReadConsoleInputW(input_, &record, 1, &got)) return;
+        if (got != 1 || record.EventType != KEY_EVENT) continue;
+        const std::optional<KeyEvent> event = translator_.translate(record.Event.KeyEvent);
+        if (event && !event->released && !isShiftOrLockKey(event->key)) return;
     }
 }
 
@@ -209,15 +230,19 @@ void ConsoleHost::takeRequests() {
 }
 
 // Takes the records that arrived since the last look out of the input
-// buffer, so that its handle is signalled again only by new ones; true when
-// there were any. They go back in when the keyboard passes on.
-bool ConsoleHost::lookAtInput() {
+// buffer, so that its handle is signalled again only by new ones, and looks
+// at those that have arrived by now (`waiting`: a wait runs, which the next
+// press of a burst ends); true when there were any. They go back in when the
+// keyboard passes on.
+bool ConsoleHost::lookAtInput(bool waiting) {
     DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(input_, &count) || count == 0) return false;
-    std::vector<INPUT_RECORD> records(count);
-    DWORD got = 0;
-    if (!ReadConsoleInputW(input_, records.data(), count, &got)) return false;
-    for (DWORD i = 0; i < got; ++i) {
+    if (GetNumberOfConsoleInputEvents(input_, &count) && count > 0) {
+        std::vector<INPUT_RECORD> read(count);
+        DWORD got = 0;
+        if (ReadConsoleInputW(input_, read.data(), count, &got)) arrivals_.add(read.data(), got);
+    }
+    const std::vector<INPUT_RECORD> records = arrivals_.take(waiting);
+    for (std::size_t i = 0; i < records.size(); ++i) {
         SeenRecord seen;
         if (records[i].EventType == KEY_EVENT) {
             if (auto event = translator_.translate(records[i].Event.KeyEvent)) {
@@ -229,7 +254,7 @@ bool ConsoleHost::lookAtInput() {
         seen_.push_back(std::move(seen));
         taken_.push_back(records[i]);
     }
-    return got > 0;
+    return !records.empty();
 }
 
 std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
@@ -240,7 +265,7 @@ std::optional<KeyEvent> ConsoleHost::nextKey(Instant deadline) {
             events_.pop_front();
             return event;
         }
-        if (lookAtInput()) continue;
+        if (lookAtInput(monotonicNow() < deadline)) continue;
         const Instant now = monotonicNow();
         if (now >= deadline) return std::nullopt;
         DWORD timeout = INFINITE;
@@ -396,6 +421,7 @@ void ConsoleHost::takeRestOfInput(std::vector<INPUT_RECORD>& records) {
 void ConsoleHost::leaveOnlyTypeAhead(const TypeAhead& typeAhead) {
     std::vector<INPUT_RECORD> records = std::move(taken_);
     taken_.clear();
+    for (const INPUT_RECORD& record : arrivals_.takeAll()) records.push_back(record);
     takeRestOfInput(records);
     const std::vector<INPUT_RECORD> kept = recordsToKeep(records, seen_, typeAhead);
     seen_.clear();

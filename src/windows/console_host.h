@@ -15,6 +15,7 @@
 
 #include "console/host.h"
 #include "windows/cell_attributes.h"
+#include "windows/key_arrivals.h"
 #include "windows/key_translation.h"
 #include "windows/type_ahead_records.h"
 
@@ -22,6 +23,9 @@ namespace cadencer {
 
 // Whether a standard handle (STD_INPUT_HANDLE, STD_OUTPUT_HANDLE) is the console.
 bool isConsole(DWORD standardHandle);
+
+// Said under the lines after the end where the console closes with the program.
+inline constexpr const char* closePrompt = "Press any key to close this window";
 
 class ConsoleHost final : public Host {
 public:
@@ -39,7 +43,9 @@ public:
     bool changeDirectory(const std::string& path) override;
     bool selectDrive(char letter) override;
     InterpreterRun startInterpreter(const std::string& commandLine, Screen& screen, const TypeAhead& keys) override;
-    // Written to standard error once the console is given back.
+    // Written to standard error once the console is given back, as wide
+    // characters to a console; where the console closes with the program,
+    // a key is waited for under them.
     void reportAfterEnd(const std::string& line) override { linesAfterEnd_.push_back(line); }
     bool startPrinter() override;
     void printerWrite(std::string_view bytes) override;
@@ -48,7 +54,7 @@ public:
 
 private:
     void takeRequests();
-    bool lookAtInput();
+    bool lookAtInput(bool waiting);
     void takeRestOfInput(std::vector<INPUT_RECORD>& records);
     void leaveOnlyTypeAhead(const TypeAhead& typeAhead);
     void takeBackScreen(Screen& screen);
@@ -58,6 +64,8 @@ private:
     void clearOutsideScreen();
     void saveUserText();
     void restoreUserText();
+    static bool consoleIsOwn();
+    void waitForKeyUnderTheWords();
 
     HANDLE input_;
     HANDLE output_;
@@ -78,6 +86,8 @@ private:
     // command starts and at the end, so that the next program reads them.
     std::vector<INPUT_RECORD> taken_;
     std::vector<SeenRecord> seen_;
+    // Read from the input buffer but not looked at yet: the later presses of a burst.
+    KeyArrivals arrivals_;
 
     // Where the model's row 1, column 1 stands in the screen buffer.
     COORD origin_{0, 0};

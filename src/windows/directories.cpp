@@ -78,8 +78,19 @@ bool selectWindowsDrive(wchar_t letter) {
     return true;
 }
 
+std::wstring withVariablesExpanded(const std::wstring& text) {
+    if (text.find(L'%') == std::wstring::npos) return text;
+    std::vector<wchar_t> expanded(text.size() + MAX_PATH + 1);
+    for (;;) {
+        const DWORD length = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+        if (length == 0) return text;
+        if (length <= expanded.size()) return std::wstring(expanded.data());
+        expanded.resize(length);
+    }
+}
+
 bool changeWindowsDirectory(const std::wstring& path) {
-    const std::wstring given = fullPathOf(path);
+    const std::wstring given = fullPathOf(withVariablesExpanded(path));
     if (given.empty() || !isDirectory(given)) return false;
     const std::wstring full = diskCaseOf(given);
     const wchar_t drive = driveOf(full);

@@ -14,9 +14,13 @@ std::wstring currentWindowsDirectory();
 // is no such drive (or no disk in it).
 bool selectWindowsDrive(wchar_t letter);
 
-// Makes the path the current directory of the drive it names, of the
-// current drive when it names none; the current drive stays. False when it
-// is no directory.
+// The text with %NAME% replaced by the environment variable's value, as
+// cmd.exe does; a name that is not set stays as written.
+std::wstring withVariablesExpanded(const std::wstring& text);
+
+// Makes the path, its %NAME%s expanded, the current directory of the drive
+// it names, of the current drive when it names none; the current drive
+// stays. False when it is no directory.
 bool changeWindowsDirectory(const std::wstring& path);
 
 }  // namespace cadencer

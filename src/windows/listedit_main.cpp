@@ -10,8 +10,10 @@
 #include "listedit/editor.h"
 #include "listedit/program.h"
 #include "text/date_text.h"
+#include "windows/arguments.h"
 #include "windows/console_host.h"
 #include "windows/directories.h"
+#include "windows/standard_text.h"
 #include "windows/wide_text.h"
 
 #ifndef CADENCER_VERSION
@@ -45,16 +47,10 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     return parts;
 }
 
-// %VAR% expanded as cmd.exe expands it in a line it carries out.
+// %VAR% expanded as cmd.exe expands it in a line it carries out, and as
+// the run expands a command's directory.
 std::string expandedText(const std::string& text) {
-    const std::wstring wide = cadencer::wideOf(text);
-    const DWORD size = ExpandEnvironmentStringsW(wide.c_str(), nullptr, 0);
-    if (size == 0) return text;
-    std::wstring expanded(size, L'\0');
-    const DWORD written = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), size);
-    if (written == 0 || written > size) return text;
-    expanded.resize(written - 1);
-    return cadencer::narrowOf(expanded);
+    return cadencer::narrowOf(cadencer::withVariablesExpanded(cadencer::wideOf(text)));
 }
 
 // Where cmd.exe looks for a program: the current directory, then PATH's
@@ -72,7 +68,7 @@ cadencer::ProgramSearch cmdSearch() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     const cadencer::ListeditPlatform platform{
         .version = CADENCER_VERSION,
         .screenName = "console",
@@ -94,6 +90,7 @@ int main(int argc, char** argv) {
             },
         .programs = cmdSearch(),
         .keysHelp = "See README.txt beside listedit.exe for the keys.",
+        .write = cadencer::writeStandardText,
     };
-    return cadencer::runListedit(std::vector<std::string>(argv + 1, argv + argc), platform);
+    return cadencer::runListedit(cadencer::programArguments(argc, argv), platform);
 }

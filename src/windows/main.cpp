@@ -2,16 +2,21 @@
 // of the system, then the program.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "driver/program.h"
 #include "driver/run.h"
 #include "files/file_calls.h"
+#include "windows/arguments.h"
 #include "windows/console_host.h"
+#include "windows/standard_text.h"
 
 #ifndef CADENCER_VERSION
 #define CADENCER_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     const cadencer::CadencerPlatform platform{
         .version = CADENCER_VERSION,
         .screenName = "console",
@@ -24,6 +29,10 @@ int main(int argc, char** argv) {
                 cadencer::ConsoleHost host;
                 return cadencer::runCadencer(host, cadencer::systemFileCalls());
             },
+        .write = cadencer::writeStandardText,
     };
-    return cadencer::runCadencerProgram(argc, argv, platform);
+    std::vector<std::string> arguments = cadencer::programArguments(argc, argv);
+    std::vector<char*> pointers{const_cast<char*>("cadencer")};
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    return cadencer::runCadencerProgram(static_cast<int>(pointers.size()), pointers.data(), platform);
 }

@@ -222,6 +222,20 @@ public:
         return 0;
     }
 
+    // Setting the end takes the room up to it (the valid data stays short,
+    // so nothing is written); the file's position stays where it was.
+    int reserve(FileHandle file, std::uint64_t size) override {
+        LARGE_INTEGER length{};
+        if (!GetFileSizeEx(handleOf(file), &length)) return lastFailure();
+        return static_cast<std::uint64_t>(length.QuadPart) >= size ? 0 : setLength(file, size);
+    }
+
+    int setLength(FileHandle file, std::uint64_t size) override {
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) ? 0 : lastFailure();
+    }
+
     int setPermissions(FileHandle file, const FileFacts& like) override {
         // A new file is an ordinary one already; a hidden or system file's
         // replacement stays so.
@@ -263,6 +277,7 @@ public:
     }
 
     std::string lastFailureText() override { return lastError == 0 ? std::string() : textOfWindowsError(lastError); }
+    std::string_view lineEnd() const override { return "\r\n"; }
 
 private:
     struct OpenDirectory {

@@ -49,7 +49,11 @@ struct Store : ::testing::Test {
     float entryCount = 0;
 
     LoadOutcome load(FileCalls& calls = systemFileCalls()) {
-        return loadChecklist(console, calls, here, checklist, lineCount, entryCount);
+        LoadedChecklist loaded = loadChecklist(console, calls, here);
+        checklist = std::move(loaded.checklist);
+        lineCount = loaded.lineCount;
+        entryCount = loaded.entryCount;
+        return loaded.outcome;
     }
     int loadError(FileCalls& calls = systemFileCalls()) {
         return errorOf([&] { load(calls); });

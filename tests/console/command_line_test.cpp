@@ -28,7 +28,7 @@ struct CommandLine : ::testing::Test {
         };
     }
     int interpret(const std::string& line, LineKind kind = LineKind::Command) {
-        return carryOutCommandLine(line, kind, host, systemFileCalls(), screen, typeAhead);
+        return carryOutCommandLine(line, kind, LineContext{host, systemFileCalls(), screen, typeAhead}).error;
     }
     std::string here() { return host.currentDirectory(); }
 };

@@ -294,6 +294,14 @@ TEST_F(TrapFixture, TheTrapIsNotDeliveredWhileSuppressedOrHeldOff) {
     }
     console.pollEvents();
     EXPECT_EQ(handlerRuns, 1) << "acted upon once the hold ends";
+
+    // Once the error handler has suppressed it, a press is never delivered.
+    host.keyAt(4s, escapeKey());
+    console.armEscTrap();
+    console.suppressEscTrap();
+    console.sleepSeconds(2);
+    console.pollEvents();
+    EXPECT_EQ(handlerRuns, 1) << "suppressed for good";
 }
 
 TEST(Break, EndsTheProgramWithItsTwoMessagesAfterAKey) {

@@ -87,6 +87,19 @@ TEST_F(Run, ARunWithNothingDueRewritesTheFileAndNeverArmsTheTrap) {
                                                job("", 7, "Never run", "echo never")}));
 }
 
+// Notepad saves "UTF-8 with BOM": the mark is no part of the first date, so
+// the entry is not due, and the rewrite writes no mark.
+TEST_F(Run, AByteOrderMarkAtTheStartIsNoPartOfTheFirstDateAndIsNotWrittenBack) {
+    const std::string entries = fileOf({job("03-14-1994", 7, "Caf\xC3\xA9: not due yet", "echo first"),
+                                        job("03-01-1994", 7, "Due", "echo second")});
+    writeFile("cadencer.cfg", "\xEF\xBB\xBF" + entries);
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.interpreterLines, std::vector<std::string>{job("", 7, "", "echo second").command});
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({job("03-14-1994", 7, "Caf\xC3\xA9: not due yet", "echo first"),
+                                               job("03-15-1994", 7, "Due", "echo second")}));
+}
+
 TEST_F(Run, TheChecklistIsWrittenInTheHomeDirectoryAfterACommandMovedAway) {
     std::filesystem::create_directory("jobs");
     writeFile("cadencer.cfg", fileOf({job("03-01-1994", 7, "Elsewhere", "jobs\\run")}));
@@ -295,6 +308,61 @@ TEST_F(Run, OnlyAFileSystemWithoutLocksLetsTheRunGoOnUnlockedAndItSaysSoForASeco
     }
 }
 
+// Without locks a second run can start while the first runs a job: the
+// first run's new checklist, made before its first job, keeps the second
+// out, and is never removed by it.
+TEST_F(Run, ASecondRunWithoutLocksMeetsTheFirstRunsNewChecklistAndRunsNoJob) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    auto withoutLocks = [](FaultyFileCalls& calls) {
+        calls.failNamed = "lockDirectory";
+        calls.failErrno = ENOLCK;
+    };
+    FaultyFileCalls first;
+    withoutLocks(first);
+    FaultyFileCalls secondCalls;
+    withoutLocks(secondCalls);
+    SimHost second;
+    bool started = false;
+    host.interpreter = [&](const std::string&, const std::string& line, Screen&) -> int {
+        if (line.starts_with("echo") && !started) {
+            started = true;
+            runCadencer(second, secondCalls);
+        }
+        return 0;
+    };
+    runCadencer(host, first);
+    ASSERT_TRUE(started);
+    EXPECT_NE(screenText(second.shown()).find("Unrecoverable error:  70 "), std::string::npos)
+        << screenText(second.shown());
+    EXPECT_EQ(second.interpreterLines, std::vector<std::string>{}) << "no job ran";
+    EXPECT_EQ(second.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: Unrecoverable error: 70: could not write cadencer.cfg in " + home +
+                                       ": .cadencer.cfg.new is there, and without file locks it may be another "
+                                       "run's; remove it if none runs"});
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped})) << screenText(host.shown());
+    EXPECT_FALSE(fileExists(".cadencer.cfg.new"));
+}
+
+// The rename is done, but a crash may yet undo it: said after the end,
+// and the run is no failure.
+TEST_F(Run, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
+    const ChecklistEntry due = job("03-01-1994", 7, "Due", "echo");
+    writeFile("cadencer.cfg", fileOf({due}));
+    FaultyFileCalls calls;
+    calls.failDirectoryFlushes(EIO);
+    runCadencer(host, calls);
+    ChecklistEntry stamped = due;
+    stamped.lastRun = "03-15-1994";
+    EXPECT_EQ(readFile("cadencer.cfg"), fileOf({stamped}));
+    EXPECT_EQ(screenText(host.shown()).find("Unrecoverable"), std::string::npos) << screenText(host.shown());
+    EXPECT_EQ(host.reportedAfterEnd,
+              std::vector<std::string>{"cadencer: cadencer.cfg is saved, but its directory could not be flushed to "
+                                       "disk (Input/output error), so a crash may yet bring back the old one"});
+}
+
 TEST_F(Run, ALockThatFailsForAnyOtherReasonLetsNoJobRun) {
     const std::string file = fileOf({job("03-01-1994", 7, "Due", "echo")});
     const struct {
@@ -344,6 +412,14 @@ TEST_F(Run, WhatWouldMakeTheSaveFailEndsTheRunBeforeTheFirstJob) {
          },
          "Unrecoverable error:  61 ",
          "Unrecoverable error: 61: could not write cadencer.cfg in " + home + ": No space left on device"},
+        {"no room on the disk for the rewrite",
+         [](FaultyFileCalls& calls) {
+             calls.failNamed = "reserve";
+             calls.failErrno = ENOSPC;
+         },
+         "Unrecoverable error:  61 ",
+         "Unrecoverable error: 61: could not make room for the rewrite of cadencer.cfg in " + home +
+             ": No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

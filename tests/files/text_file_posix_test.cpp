@@ -109,7 +109,7 @@ TEST(ReplaceFile, ALinkIsFollowedOnlyToARegularFile) {
         const std::vector<std::string> entries = directoryEntries(".");
         const std::function<void()> writes[] = {
             [] { replaceFile(systemFileCalls(), Here().directory, "cadencer.cfg", newContent); },
-            [] { checkReplaceable(systemFileCalls(), Here().directory, "cadencer.cfg"); },
+            [] { ReplacementRoom(systemFileCalls(), Here().directory, "cadencer.cfg", 100); },
         };
         for (const auto& write : writes) {
             try {
@@ -261,7 +261,8 @@ TEST(FileCalls, EveryCallIsMadeAgainWhereASignalCutItShort) {
         error = errorOf([&] {
             const Here here;
             const DirectoryLock lock(systemFileCalls(), here.directory);
-            checkReplaceable(systemFileCalls(), here.directory, "cadencer.cfg");
+            ReplacementRoom room(systemFileCalls(), here.directory, "cadencer.cfg", 4096);
+            room.replaceWith(newContent);
             replaceFile(systemFileCalls(), here.directory, "cadencer.cfg", newContent);
             read = readWholeFile(systemFileCalls(), here.directory, "cadencer.cfg").bytes;
             replaceFile(systemFileCalls(), here.directory, "temp.dat", "x", Replacing::Name);
@@ -275,7 +276,7 @@ TEST(FileCalls, EveryCallIsMadeAgainWhereASignalCutItShort) {
     EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg", "real.cfg"}));
     std::vector<std::string> expected{"openat",   "fstatat", "fstat", "readlinkat", "faccessat", "read",
                                       "write",    "fchmod",  "fsync", "close",      "renameat",  "unlinkat",
-                                      "flock"};
+                                      "flock",    "posix_fallocate", "ftruncate"};
     if (::geteuid() == 0) expected.push_back("fchown");  // only root gives a file back to its owner
     std::sort(expected.begin(), expected.end());
     std::sort(failed.begin(), failed.end());

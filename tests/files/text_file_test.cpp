@@ -64,6 +64,37 @@ TEST(ReplaceFile, AFailureAtAnyCallLeavesTheOldFileWholeAndNothingBeside) {
     }
 }
 
+// The room is taken before the content is known; the content written into
+// it is the file's whole, however much less it is than the room.
+TEST(ReplacementRoom, TheNewFileIsMadeAtOnceAndTakesTheContentWhole) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", oldContent);
+    const Here here;
+    {
+        ReplacementRoom room(systemFileCalls(), here.directory, "cadencer.cfg", 64 * 1024);
+        EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.cfg.new", "cadencer.cfg"}));
+        EXPECT_EQ(room.replaceWith(newContent), "");
+    }
+    EXPECT_EQ(readFile("cadencer.cfg"), newContent);
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+}
+
+// A room that is never used takes its new file with it; one that cannot be
+// had is error 61, with nothing left beside the file.
+TEST(ReplacementRoom, AnUnusedRoomOrOneTheDiskHasNotLeavesNothing) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", oldContent);
+    const Here here;
+    { const ReplacementRoom unused(systemFileCalls(), here.directory, "cadencer.cfg", 100); }
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    FaultyFileCalls calls;
+    calls.failNamed = "reserve";
+    calls.failErrno = ENOSPC;
+    EXPECT_EQ(errorOf([&] { ReplacementRoom(calls, here.directory, "cadencer.cfg", 100); }), 61);
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{"cadencer.cfg"});
+    EXPECT_EQ(readFile("cadencer.cfg"), oldContent);
+}
+
 TEST(ReplaceFile, AReadOnlyFileIsRefusedWith75AlsoForRoot) {
     TempDirectory directory;
     writeFile("cadencer.cfg", oldContent);

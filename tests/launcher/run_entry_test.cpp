@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "checklist/checklist_entry.h"
 #include "console/console.h"
 #include "launcher/launcher_values.h"
+#include "runlog/run_log.h"
 #include "support/screen_text.h"
 #include "support/sim_host.h"
 #include "support/temp_directory.h"
@@ -118,6 +121,34 @@ TEST(RunEntry, TheCdLineBeforeTheCommandOnlyChangesTheDirectory) {
     EXPECT_EQ(host.interpreterLines, std::vector<std::string>{entry.command});
     EXPECT_EQ(console.screen().rowText(22), row80("Invalid directory"));
     EXPECT_EQ(console.screen().rowText(23), row80("")) << "find has nothing to complain about";
+}
+
+// A command whose directory is not there runs where the run stands, as the
+// interpreter would; its record in the log says so, and one whose directory
+// is there says nothing of it.
+TEST(RunEntry, ADirectoryThatCannotBeEnteredGoesIntoTheJobsRecord) {
+    TempDirectory directory;
+    std::filesystem::create_directory("jobs");
+    SimHost host;
+    Console console(host, systemFileCalls());
+    const Directory here(systemFileCalls(), ".");
+    FileFacts like;
+    like.kind = FileKind::Regular;
+    like.permissions = 0644;
+    RunLog log(systemFileCalls(), here, like);
+    LauncherValues values;
+    ChecklistEntry missing = commandEntry("gone\\run.cmd");
+    runEntry(console, missing, values, &log, 1);
+    ChecklistEntry there = commandEntry("jobs\\run.cmd");
+    runEntry(console, there, values, &log, 2);
+    const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].text.find("\n  ! Invalid directory gone: it cannot be entered, so the command ran where the run "
+                                   "stood\n"),
+              std::string::npos)
+        << records[0].text;
+    EXPECT_EQ(records[0].commandLine, "gone\\run.cmd");
+    EXPECT_EQ(records[1].text.find("  ! "), std::string::npos) << records[1].text;
 }
 
 }  // namespace

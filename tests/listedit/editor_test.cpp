@@ -95,12 +95,10 @@ const std::string monthly = entryLines("03-01-1994", " 30 ", "Monthly", "du -s")
 Checklist cadencerEntries() {
     SimHost host;
     Console console(host, systemFileCalls());
-    Checklist checklist;
-    float lineCount = 0;
-    float entryCount = 0;
     const Directory here(systemFileCalls(), ".");
-    EXPECT_EQ(loadChecklist(console, systemFileCalls(), here, checklist, lineCount, entryCount), LoadOutcome::Loaded);
-    return checklist;
+    LoadedChecklist loaded = loadChecklist(console, systemFileCalls(), here);
+    EXPECT_EQ(loaded.outcome, LoadOutcome::Loaded);
+    return loaded.checklist;
 }
 
 ChecklistEntry entry(const std::string& lastRun, float interval, const std::string& firstLine, const std::string& command) {
@@ -656,6 +654,22 @@ TEST(Editor, AFailedReadBackAfterASaveSaysItSavedAndWhatWasNotChecked) {
             EXPECT_EQ(readFile("cadencer.cfg"),
                       entryLines("03-15-1994", " 7 ", "Weekly", "df -h") + entryLines("03-15-1994", " 30 ", "Monthly", "du -s"));
         }
+}
+
+// The new content is in place, but the rename may not survive a crash:
+// the save is no failure, and the message line says what may be lost.
+TEST(Editor, ADirectoryThatCannotBeFlushedAfterTheSaveIsSaid) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", weekly);
+    FaultyFileCalls calls;
+    calls.failDirectoryFlushes(EIO);
+    EditorRun editor;
+    editor.keys({"t", f2});
+    const std::size_t saved = editor.keys({esc});
+    EXPECT_EQ(editor.run(calls), 0);
+    EXPECT_EQ(editor.before(saved).rowText(24),
+              row80("Saved 1 entry, but the directory could not be flushed: a crash may undo it."));
+    EXPECT_EQ(readFile("cadencer.cfg"), entryLines("03-15-1994", " 7 ", "Weekly", "df -h"));
 }
 
 TEST(Editor, SavingKeepsALinkedChecklistsLinkAndPermissions) {

@@ -35,12 +35,11 @@ bool cadencerLoads(const std::string& bytes) {
     SimHost host;
     Console console(host, systemFileCalls());
     Checklist checklist;
-    float lineCount = 0;
-    float entryCount = 0;
     try {
         const Directory here(systemFileCalls(), ".");
-        if (loadChecklist(console, systemFileCalls(), here, checklist, lineCount, entryCount) != LoadOutcome::Loaded)
-            return false;
+        LoadedChecklist loaded = loadChecklist(console, systemFileCalls(), here);
+        if (loaded.outcome != LoadOutcome::Loaded) return false;
+        checklist = std::move(loaded.checklist);
         CalendarValues values;
         for (const ChecklistEntry& entry : checklist) isDue(entry, today, values);
     } catch (const RunError&) {

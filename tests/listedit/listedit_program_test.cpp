@@ -15,6 +15,7 @@
 #include "files/file_calls.h"
 #include "files/text_file.h"
 
+#include "support/plain_run.h"
 #include "support/checklist_text.h"
 #include "support/faked_clock.h"
 #include "support/pty_program.h"
@@ -27,18 +28,12 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-struct Output {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Output = PlainRun;
 
 // Runs listedit with no terminal, in the current directory, after the
 // launcher's shell words where there are any.
 Output runPlain(const std::string& arguments, const std::string& launcher = "") {
-    const std::string command = launcher + " '" + listeditBinary() + "' " + arguments + " </dev/null >../out.txt 2>../err.txt";
-    const int status = std::system(command.c_str());
-    return Output{WEXITSTATUS(status), readFile("../out.txt"), readFile("../err.txt")};
+    return runWithoutTerminal(launcher + " '" + listeditBinary() + "' " + arguments, "..");
 }
 
 TEST(ListeditProgram, PlainModesAndBadArguments) {
@@ -78,6 +73,19 @@ TEST(ListeditProgram, PlainModesAndBadArguments) {
         EXPECT_TRUE(output.err.starts_with(c.errStart)) << output.err;
     }
     EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
+}
+
+// A checklist Notepad saved as "UTF-8 with BOM" reads as the same file without the mark.
+TEST(ListeditProgram, AByteOrderMarkAtTheStartIsNoPartOfTheFirstDate) {
+    TempDirectory directory;
+    const std::string entry = entryLines("03-08-1994", " 7 ", "Weekly: caf\xC3\xA9", "df -h");
+    writeFile("cadencer.cfg", "\xEF\xBB\xBF" + entry);
+    const Output check = runPlain("--check", fasterClockCommand("@1994-03-09 08:00:00"));
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "cadencer.cfg: Cadencer reads it: 1 entry\n") << check.err;
+    const Output list = runPlain("--list", fasterClockCommand("@1994-03-09 08:00:00"));
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("  1  03-08-1994         7  03-15-1994  Weekly: caf\xC3\xA9"), std::string::npos) << list.out;
 }
 
 // What a script reads of --list --json, through a JSON parser of its own:

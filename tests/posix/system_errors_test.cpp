@@ -12,7 +12,8 @@ TEST(SystemErrors, OneTableForTheNumbers) {
         int errnoValue;
         int number;
     } cases[] = {{ENOENT, 53}, {EACCES, 75}, {EPERM, 75},  {EROFS, 75},       {EAGAIN, 70},
-                 {ETXTBSY, 70}, {ENOSPC, 61}, {EDQUOT, 61}, {ENAMETOOLONG, 76}, {EMFILE, 67}, {EIO, 57}};
+                 {ETXTBSY, 70}, {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61},       {ENAMETOOLONG, 76},
+                 {EMFILE, 67},  {EIO, 57}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errnoValue);
         EXPECT_EQ(errorNumberOf(c.errnoValue), c.number);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/faulty_file_calls.h"
 #include "support/temp_directory.h"
 #include "text/error_numbers.h"
@@ -78,7 +80,7 @@ TEST(RunRecord, AStoppedRunIsTheLastWordUntilARunEnds) {
         runStopText(when, 0, "stopped by error 62", {"Unrecoverable error: 62: cadencer.cfg in /j is empty"});
     EXPECT_EQ(stop, "2026-12-21 07:31:10  run  stopped by error 62\n"
                     "  ! Unrecoverable error: 62: cadencer.cfg in /j is empty\n\n");
-    const std::string job = jobRecordText(JobRecord{when, 1, "Daily", "true", CommandEnd{}, 0.5, {}});
+    const std::string job = jobRecordText(JobRecord{when, 1, "Daily", "true", CommandEnd{}, 0.5, {}, {}});
     const struct {
         const char* name;
         std::string log;
@@ -117,6 +119,28 @@ TEST(RunRecord, ARecordCutShortAnywhereIsSkipped) {
     }
 }
 
+std::string withCrLf(const std::string& text) {
+    std::string result;
+    for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+}
+
+// A log written on Windows, CR LF line ends, reads as the same records.
+TEST(RunRecord, ALogWithCrLfLineEndsReadsAsOneWithLineFeeds) {
+    const std::string first = jobRecordText(jobOf(1, {CommandEnd::Way::Exited, 0}, {"one", ""}));
+    const std::string second = cycleEndText(WallClock{2026, 12, 21, 7, 31, 10, 0}, 3, "Esc");
+    const std::string cut = jobRecordText(jobOf(2, {CommandEnd::Way::Exited, 1}, {"two"}));
+    const std::vector<LogRecord> plain = readRecords(first + second + cut.substr(0, cut.size() - 1));
+    const std::vector<LogRecord> crLf = readRecords(withCrLf(first + second + cut.substr(0, cut.size() - 1)));
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(crLf.size(), 2u);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        EXPECT_EQ(crLf[k].text, plain[k].text);
+        EXPECT_EQ(crLf[k].result, plain[k].result);
+        EXPECT_EQ(crLf[k].commandLine, plain[k].commandLine);
+    }
+}
+
 struct RunLogFile : ::testing::Test {
     TempDirectory directory;
     FaultyFileCalls calls;
@@ -146,6 +170,30 @@ TEST_F(RunLogFile, ANewLogHasTheChecklistsPermissionsAndRecordsFollowEachOther) 
 
 // The program killed in the middle of its one write: the next run's record
 // starts a line of its own, and readers see both whole records.
+// The log's lines end as the system ends them (CR LF on Windows), trimmed
+// or not, whatever line ends the log had before.
+TEST_F(RunLogFile, ItsLinesEndAsTheSystemEndsThem) {
+    std::vector<std::string> rows(20, std::string(78, 'x'));
+    const std::string record = jobRecordText(jobOf(1, {CommandEnd::Way::Exited, 0}, rows));
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd.size());
+        std::filesystem::remove("cadencer.log");
+        calls.lineEnding = lineEnd;
+        const std::string written = lineEnd == "\n" ? record : withCrLf(record);
+        ASSERT_EQ(append(record), 0);
+        ASSERT_EQ(append(record), 0);
+        EXPECT_EQ(readFile("cadencer.log"), written + written);
+        // Past the bound: the newest whole records, each line ended the same way.
+        while (readFile("cadencer.log").size() + written.size() <= runLogBound) ASSERT_EQ(append(record), 0);
+        ASSERT_EQ(append(record), 0);
+        const std::string bytes = readFile("cadencer.log");
+        EXPECT_LE(bytes.size(), runLogBound);
+        EXPECT_EQ(bytes.size() % written.size(), 0u);
+        EXPECT_EQ(bytes.substr(0, written.size()), written);
+        EXPECT_EQ(records().size(), bytes.size() / written.size());
+    }
+}
+
 TEST_F(RunLogFile, AfterAWriteCutShortTheNextRecordIsReadWhole) {
     const std::string first = jobRecordText(jobOf(1, {CommandEnd::Way::Exited, 0}, {"one"}));
     const std::string cut = jobRecordText(jobOf(2, {CommandEnd::Way::Exited, 1}, {"a long row of output"}));

@@ -6,9 +6,11 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +26,8 @@ FailingSystemCalls* active = nullptr;
 
 const std::vector<std::string> FailingSystemCalls::all = {
     "openat", "fstatat", "fstat",  "readlinkat", "faccessat", "read",  "write",   "fchmod",
-    "fchown", "fsync",   "close",  "renameat",   "unlinkat",  "flock", "openpty", "pipe2"};
+    "fchown", "fsync",   "close",  "renameat",   "unlinkat",  "flock", "openpty", "pipe2",
+    "ftruncate", "posix_fallocate", "tcgetattr", "tcsetattr", "isatty", "poll"};
 
 FailingSystemCalls::FailingSystemCalls(std::vector<std::string> names, int errnoValue, int only)
     : names_(std::move(names)), errnoValue_(errnoValue), only_(only) {
@@ -36,7 +39,9 @@ FailingSystemCalls::~FailingSystemCalls() { active = nullptr; }
 bool FailingSystemCalls::failsNow(const char* name) {
     if (std::find(names_.begin(), names_.end(), name) == names_.end()) return false;
     bool fail = false;
-    if (only_ >= 0) {
+    if (only_ == every) {
+        fail = true;
+    } else if (only_ >= 0) {
         fail = seen_++ == only_;
     } else {
         const auto retry = std::find(justFailed_.begin(), justFailed_.end(), name);
@@ -112,6 +117,24 @@ int openpty(int* master, int* slave, char* name, const struct termios* modes, co
     PASS_ON(openpty, master, slave, name, modes, size);
 }
 int pipe2(int fds[2], int flags) noexcept { PASS_ON(pipe2, fds, flags); }
+int ftruncate(int fd, off_t length) noexcept { PASS_ON(ftruncate, fd, length); }
+int poll(struct pollfd* fds, nfds_t count, int timeout) { PASS_ON(poll, fds, count, timeout); }
+int tcgetattr(int fd, struct termios* modes) noexcept { PASS_ON(tcgetattr, fd, modes); }
+int tcsetattr(int fd, int when, const struct termios* modes) noexcept { PASS_ON(tcsetattr, fd, when, modes); }
+
+// It answers 0 for a failure, with errno set.
+int isatty(int fd) noexcept {
+    static auto* const library = libraryCall<decltype(::isatty)>("isatty");
+    if (failing("isatty")) return 0;
+    return library(fd);
+}
+
+// It answers its failure rather than setting errno.
+int posix_fallocate(int fd, off_t offset, off_t length) noexcept {
+    static auto* const library = libraryCall<decltype(::posix_fallocate)>("posix_fallocate");
+    if (active != nullptr && active->failsNow("posix_fallocate")) return active->errnoValue();
+    return library(fd, offset, length);
+}
 
 // A close cut short has released the descriptor all the same.
 int close(int fd) {

@@ -17,6 +17,17 @@ int FaultyFileCalls::fails(const char* name) {
     return errorNumberOf(failErrno, std::strcmp(name, "lockDirectory") == 0 ? Failing::Lock : Failing::FileCall);
 }
 
+void FaultyFileCalls::failDirectoryFlushes(int errnoValue) {
+    failErrno = errnoValue;
+    beforeCall = [this, renamed = false](const std::string& call) mutable {
+        if (call == "replace") renamed = true;
+        if (call == "flush" && renamed) {
+            renamed = false;
+            failNamed = "flush";
+        }
+    };
+}
+
 namespace {
 FileCalls& real() { return systemFileCalls(); }
 }  // namespace
@@ -68,6 +79,14 @@ int FaultyFileCalls::write(FileHandle file, const char* bytes, std::size_t size,
     if (const int number = fails("write")) return number;
     if (writeCutAt && size > *writeCutAt) size = *writeCutAt;
     return passed(real().write(file, bytes, size, written));
+}
+int FaultyFileCalls::reserve(FileHandle file, std::uint64_t size) {
+    if (const int number = fails("reserve")) return number;
+    return passed(real().reserve(file, size));
+}
+int FaultyFileCalls::setLength(FileHandle file, std::uint64_t size) {
+    if (const int number = fails("setLength")) return number;
+    return passed(real().setLength(file, size));
 }
 int FaultyFileCalls::setPermissions(FileHandle file, const FileFacts& like) {
     if (const int number = fails("setPermissions")) return number;

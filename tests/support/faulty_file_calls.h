@@ -20,6 +20,9 @@ public:
     std::vector<std::string> calls;  // the names of the calls made, in order
     // Called with the name of each call before it is made.
     std::function<void(const std::string& call)> beforeCall;
+    // Makes each flush that follows a replace, the directory's, fail with
+    // the error (through beforeCall).
+    void failDirectoryFlushes(int errnoValue);
 
     int openDirectory(FileHandle base, const std::string& path, FileHandle& directory) override;
     int lockDirectory(FileHandle directory, FileHandle& lock) override;
@@ -34,6 +37,8 @@ public:
     // Where set, a write of more bytes writes only this many, as when the
     // program is killed in the middle of it.
     std::optional<std::size_t> writeCutAt;
+    int reserve(FileHandle file, std::uint64_t size) override;
+    int setLength(FileHandle file, std::uint64_t size) override;
     int setPermissions(FileHandle file, const FileFacts& like) override;
     int setOwner(FileHandle file, const FileFacts& like) override;
     int flush(FileHandle file) override;
@@ -41,6 +46,9 @@ public:
     int replace(FileHandle directory, const std::string& from, const std::string& to) override;
     int remove(FileHandle directory, const std::string& name) override;
     std::string lastFailureText() override { return lastFailureText_; }
+    // The system's line end unless a test sets another.
+    std::string lineEnding{systemFileCalls().lineEnd()};
+    std::string_view lineEnd() const override { return lineEnding; }
 
 private:
     // The error number of the failure when this call is the one to fail, else 0.

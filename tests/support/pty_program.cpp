@@ -115,6 +115,7 @@ void VirtualTerminal::notePops(std::string_view bytes) {
         }
         if (text[end] != 'u') continue;
         for (long pops = count == 0 ? 1 : count; pops > 0 && !keyboardFlags_.empty(); --pops) keyboardFlags_.pop_back();
+        if (!sentBeforePop_.empty() && reply_) reply_(std::exchange(sentBeforePop_, std::string()));
     }
     // A sequence may begin in the last bytes.
     const std::size_t keep = std::min<std::size_t>(text.size(), 2);

@@ -43,6 +43,10 @@ public:
     void speakKittyKeyboard() { kittyKeyboard_ = true; }
     // The pushed flags, oldest first.
     const std::vector<int>& keyboardFlags() const { return keyboardFlags_; }
+    // Sends `bytes` as the terminal reads the next pop of the flags, before
+    // whatever the program wrote after it: keys that kitty reported before
+    // the pop reached it (a key let go, in the protocol's form).
+    void sendBeforeNextPop(std::string bytes) { sentBeforePop_ = std::move(bytes); }
     // What the terminal sends for a paste of `text`: the text between
     // ESC [200~ and ESC [201~ while the program has bracketed paste on.
     std::string pasteBytes(std::string_view text) const;
@@ -77,6 +81,7 @@ private:
     bool kittyKeyboard_ = false;
     std::vector<int> keyboardFlags_;
     std::string popCarry_;
+    std::string sentBeforePop_;
     std::string clearCarry_;  // the start of a clear sequence that a feed ended in
     ScreenSnapshot beforeLastClear_;
     std::function<void(std::string_view)> reply_;
@@ -124,6 +129,8 @@ public:
     pid_t pid() const { return child_; }
 
     const VirtualTerminal& terminal() const { return terminal_; }
+    // As VirtualTerminal::sendBeforeNextPop.
+    void sendBeforeNextPop(std::string bytes) { terminal_.sendBeforeNextPop(std::move(bytes)); }
     // `stty -a` of the pseudo-terminal before the program started and now.
     const std::string& modesBefore() const { return modesBefore_; }
     std::string modesNow() const;

@@ -63,6 +63,23 @@ TEST(KittyKeyboard, FlagsArePushedForTheRunPoppedForACommandAndAtTheEnd) {
     EXPECT_EQ(program.terminal().keyboardFlags(), none);
 }
 
+// kitty reports a key let go in the protocol's form until it reads the pop
+// of the flags; one let go just before is read after the pop. The command
+// never gets that report, only what is typed to it.
+TEST(KittyKeyboard, AKeyLetGoAsTheFlagsArePoppedNeverReachesTheCommand) {
+    TempDirectory directory;
+    writeDiskEntry("touch started.txt; read -r line; echo \"[$line]\" > ran.txt\n");
+    PtyProgram program(kittyRun(directory.path()));
+    ASSERT_TRUE(waitForTheDiskPrompt(program)) << program.terminal().screenText();
+    program.sendBeforeNextPop("\x1b[32;1:3u");  // Space let go
+    program.type("\x1b[32u");                   // Space pressed: it passes the prompt
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal& t) { return hasFile(t, "started.txt"); }, 10s));
+    program.type("y\r");
+    EXPECT_EQ(program.waitForExit(10s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile("ran.txt"), "[y]\n") << "the Space, kept as typed ahead, and the y";
+    EXPECT_EQ(readFile("cadencer.log").find("32;1:3u"), std::string::npos) << readFile("cadencer.log");
+}
+
 // Esc in the protocol's form comes whole, with no timeout to tell it from a
 // sequence; with Num Lock turned on since the start it is an ordinary key.
 TEST(KittyKeyboard, EscAndTheNumLockKey) {

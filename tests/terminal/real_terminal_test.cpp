@@ -1,6 +1,7 @@
 // The built program inside real terminals, tmux and GNU screen, which read
 // its output with their own parsers: a misreading shared by the program's
 // emulator and the test's own terminal (both libvterm) cannot hide here.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,12 @@ public:
             }
         }
         return rows;
+    }
+
+    // tmux only: the modes of the window's terminal, as stty -g says them.
+    std::string modes() const {
+        const std::string tty = outputOf("tmux -S " + shellQuoted(socket()) + " display -p -t run '#{pane_tty}'").second;
+        return outputOf("stty -g < " + shellQuoted(tty.substr(0, tty.find('\n')))).second;
     }
 
     // tmux only: a new size for the window.
@@ -482,6 +489,11 @@ struct EndWordsCase {
 
 void PrintTo(const EndWordsCase& c, std::ostream* out) { *out << c.name; }
 
+// Whether a row of the terminal reads exactly `text`.
+std::function<bool(const std::vector<std::string>&)> showsRow(const std::string& text) {
+    return [text](const std::vector<std::string>& shown) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+}
+
 class EndWords : public ::testing::TestWithParam<EndWordsCase> {};
 
 // Whatever ends a run, its last words are readable once the shell has the
@@ -496,25 +508,11 @@ TEST_P(EndWords, StayReadableAfterTheEnd) {
     RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
                           "printf 'before the run\\n'; " + programCommand(c.variables), 30);
     if (*c.keys != '\0') {
-        ASSERT_TRUE(terminal.waitUntil(
-            [](const auto& shown) {
-                for (const std::string& row : shown)
-                    if (row == "First") return true;
-                return false;
-            },
-            20s))
-            << terminal.text();
+        ASSERT_TRUE(terminal.waitUntil(showsRow("First"), 20s)) << terminal.text();
         terminal.type(c.keys);
         // Break waits for a key of its own.
         if (std::string(c.keys) == "\x03") {
-            ASSERT_TRUE(terminal.waitUntil(
-                [](const auto& shown) {
-                    for (const std::string& row : shown)
-                        if (row == "Hit any key to return to system") return true;
-                    return false;
-                },
-                20s))
-                << terminal.text();
+            ASSERT_TRUE(terminal.waitUntil(showsRow("Hit any key to return to system"), 20s)) << terminal.text();
             // Keys typed in the moment after the message are thrown away.
             for (int tries = 0; tries < 60 && !fileExists("ended.txt"); ++tries) {
                 terminal.type("x");
@@ -606,6 +604,71 @@ TEST(InTmux, SmallWindowsAreToldTheSizeTheRunNeeds) {
             << terminal.text();
         EXPECT_EQ(terminal.rows()[0], std::string(29, ' ') + "Cadencer v.2.0");
         EXPECT_EQ(terminal.text().find("enlarge"), std::string::npos) << terminal.text();
+    }
+}
+
+// The state letter of a process (R, S, T, Z), from /proc.
+char stateOf(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+bool shows(const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& row : rows)
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Stopped by SIGTSTP, as a shell's Ctrl+Z stops a program that reads its
+// own keys, the run gives the shell its screen and modes back before it
+// stops; continued, it takes the terminal again and draws its whole screen.
+TEST(InTmux, AStoppedRunGivesTheShellItsScreenAndModesAndIsDrawnAgainWhenContinued) {
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it)";
+    const struct {
+        const char* name;
+        std::string command;
+        const char* waiting;  // what the screen shows while the run waits
+    } cases[] = {
+        {"at a notice", "a:true", "<Press Esc to exit>"},
+        {"while a command runs", "echo the job runs; sleep 600", "the job runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory directory;
+        writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Stopped", c.command));
+        // A shell with job control, as where a user types Ctrl+Z: the run
+        // in a process group of its own, which the shell brings back with fg
+        // once the test says go. (Where no shell minds the group, the system
+        // does not stop it.)
+        const std::string run = "sh -c " + shellQuoted("echo $$ > cadencer.pid; exec " + programCommand());
+        RealTerminal terminal(Multiplexer::Tmux, directory.path(), {"C.UTF-8", false},
+                              "bash -c " + shellQuoted("set -m; stty -g > modes.txt; echo the shell screen; " + run +
+                                                       "; echo stopped > stopped.txt; "
+                                                       "while [ ! -e go ]; do sleep 0.05; done; fg"));
+        ASSERT_TRUE(terminal.waitUntil([&](const auto& shown) { return shows(shown, c.waiting); }, 20s))
+            << terminal.text();
+        const pid_t stopped = std::stoi(readFile("cadencer.pid"));
+        ASSERT_EQ(::kill(stopped, SIGTSTP), 0);
+        ASSERT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("stopped.txt"); }, 10s)) << terminal.text();
+        EXPECT_EQ(stateOf(stopped), 'T');
+        EXPECT_TRUE(terminal.waitUntil(
+            [](const auto& shown) { return shows(shown, "the shell screen") && !shows(shown, "Cadencer v.2.0"); },
+            10s))
+            << terminal.text();
+        EXPECT_EQ(terminal.modes(), readFile("modes.txt")) << "the shell's modes while the run is stopped";
+        writeFile("go", "");
+        EXPECT_TRUE(terminal.waitUntil(
+            [&](const auto& shown) {
+                return shows(shown, "Cadencer v.2.0") && shows(shown, c.waiting) &&
+                       !shows(shown, "the shell screen");
+            },
+            10s))
+            << terminal.text();
+        EXPECT_NE(terminal.modes(), readFile("modes.txt")) << "raw again";
+        ::kill(stopped, SIGTERM);
+        EXPECT_TRUE(terminal.waitUntil([&](const auto&) { return fileExists("ended.txt"); }, 20s)) << terminal.text();
+        EXPECT_EQ(terminal.modes(), readFile("modes.txt"));
     }
 }
 

@@ -1,5 +1,7 @@
 // The built program on a real pseudo-terminal.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +11,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "runlog/run_record.h"
+#include "support/plain_run.h"
 #include "support/checklist_text.h"
 #include "support/faked_clock.h"
 #include "support/ordinary_user.h"
@@ -28,18 +32,12 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-struct Output {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Output = PlainRun;
 
 // Runs the program with no terminal: standard input from /dev/null, output to files.
 Output runPlain(const std::string& arguments) {
     TempDirectory directory;
-    const std::string command = "'" + cadencerBinary() + "' " + arguments + " </dev/null >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return Output{WEXITSTATUS(status), readFile("out.txt"), readFile("err.txt")};
+    return runWithoutTerminal("'" + cadencerBinary() + "' " + arguments, ".");
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
@@ -299,6 +297,29 @@ TEST(TerminalRun, CtrlPWithoutAPrinterSaysSoForAMoment) {
     }
 }
 
+// The spooler starts as any program would: no signal ignored or blocked
+// that the run set for itself.
+TEST(TerminalRun, ThePrinterStartsWithEverySignalsDefaultAction) {
+    TempDirectory directory;
+    ::mkdir("bin", 0755);
+    writeFile("bin/lp", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > signals.txt\ncat > printed.txt\n");
+    ::chmod("bin/lp", 0755);
+    PtyProgram program(fastRunWith(directory.path(), "PATH=" + directory.path() + "/bin:/usr/bin:/bin"));
+    ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
+    program.type("\x10");
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal&) { return readFile("signals.txt").ends_with("\n"); }, 10s))
+        << program.terminal().screenText();
+    const std::string signals = readFile("signals.txt");
+    const auto maskOf = [&](const std::string& name) {
+        const auto at = signals.find(name + ":\t");
+        return at == std::string::npos ? ~0ULL : std::stoull(signals.substr(at + name.size() + 2, 16), nullptr, 16);
+    };
+    EXPECT_EQ(maskOf("SigBlk"), 0u) << signals;
+    // Signals 1 to 31; 32 and 33 are the C library's own.
+    EXPECT_EQ(maskOf("SigIgn") & 0x7fffffffULL, 0u) << signals;
+    EXPECT_EQ(program.waitForExit(15s), 0);
+}
+
 TEST(TerminalRun, AResizedTerminalIsDrawnAgain) {
     TempDirectory directory;
     PtyProgram program(fastRun(directory.path()));
@@ -517,11 +538,12 @@ TEST(TerminalRun, ATerminationWhileACommandIgnoresItEndsTheCommandToo) {
 // Every signal from 1 to SIGRTMAX whose default action ends the process.
 // Not among them: SIGKILL, which no program can catch; 32 and 33, which the
 // C library keeps for itself and lets no program handle (so they end it with
-// the terminal left raw); SIGINT, which is Break; SIGPIPE, which the program
-// ignores; and those that stop, continue or are ignored by default.
+// the terminal left raw); SIGINT, which is Break; SIGPIPE and SIGXFSZ, which
+// the program ignores (the write fails instead); and those that stop,
+// continue or are ignored by default.
 TEST(TerminalRun, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
-    const std::vector<int> notEnding{SIGKILL, SIGINT,  SIGPIPE, SIGCHLD, SIGCONT,  SIGSTOP,
-                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH, 32, 33};
+    const std::vector<int> notEnding{SIGKILL, SIGINT,  SIGPIPE, SIGXFSZ, SIGCHLD,  SIGCONT, SIGSTOP,
+                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH, 32,      33};
     for (int signal = 1; signal <= SIGRTMAX; ++signal) {
         if (std::find(notEnding.begin(), notEnding.end(), signal) != notEnding.end()) continue;
         SCOPED_TRACE(signal);
@@ -669,6 +691,119 @@ TEST(TerminalRun, TwoRunsStartedTogetherNeverLoseTheirTempDat) {
         EXPECT_EQ(readFile("cadencer.cfg").substr(0, 10), "03-15-1994");
         EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{".cadencer.lock", "cadencer.cfg", "cadencer.log"}));
     }
+}
+
+// Two entries due on 03-15-1994, whose jobs note in ran.txt above `directory` that they ran.
+std::string twoDueJobs() {
+    return entryLines("03-01-1994", " 7 ", "One", "echo one >> ../../ran.txt") +
+           entryLines("03-01-1994", " 7 ", "Two", "echo two >> ../../ran.txt");
+}
+
+// How many dates of 03-15-1994, the run's, the checklist holds.
+int stampsIn(const std::string& file) {
+    int stamps = 0;
+    for (auto at = file.find("03-15-1994"); at != std::string::npos; at = file.find("03-15-1994", at + 1)) ++stamps;
+    return stamps;
+}
+
+// A tmpfs of 64 KiB on a directory while it lives, where mounting is allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        std::filesystem::create_directory(path);
+        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") != 0) failure_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (failure_.empty()) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Empty once mounted.
+    const std::string& failure() const { return failure_; }
+    // Fills the disk up to the last `left` bytes.
+    void fillBut(std::size_t left) const {
+        struct statvfs disk {};
+        ::statvfs(path_.c_str(), &disk);
+        writeFile(path_ + "/fill", std::string(disk.f_bavail * disk.f_bsize - left, '\0'));
+    }
+
+private:
+    std::string path_;
+    std::string failure_;
+};
+
+// The log's append would take the last block; the rewrite's room is taken
+// before the first job, so the jobs run and keep their dates, and only the
+// log goes unwritten.
+TEST(TerminalRun, OnANearlyFullDiskTheJobsThatRunKeepTheirDates) {
+    TempDirectory directory;
+    const SmallDisk disk(directory.path() + "/disk");
+    if (!disk.failure().empty()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.failure();
+    std::filesystem::create_directory("disk/d");
+    writeFile("disk/d/cadencer.cfg", twoDueJobs());
+    writeFile("disk/d/cadencer.log", std::string(4095, 'x') + "\n");  // one whole block
+    // Two blocks: one for the lock file, which names the run, and the last
+    // one, which temp.dat takes for a moment and gives back.
+    disk.fillBut(2 * 4096);
+    PtyProgram program(fastRun(directory.path() + "/disk/d"));
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    const std::string file = readFile("disk/d/cadencer.cfg");
+    EXPECT_EQ(stampsIn(file), 2) << file << program.terminal().screenText();
+    EXPECT_EQ(readFile("ran.txt"), "one\ntwo\n");
+    EXPECT_NE(program.terminal().screenText().find("cadencer.log was not written"), std::string::npos)
+        << program.terminal().screenText();
+}
+
+// Past the size of file the run may make, the log's append fails as on a
+// full disk: no SIGXFSZ ends the run, and the dates are saved.
+TEST(TerminalRun, AFileSizeLimitLeavesTheLogUnwrittenAndTheDatesSaved) {
+    TempDirectory directory;
+    std::filesystem::create_directories("a/d");
+    writeFile("a/d/cadencer.cfg", twoDueJobs());
+    const std::string log = std::string(8191, 'x') + "\n";  // as large as the run may make a file
+    writeFile("a/d/cadencer.log", log);
+    PtyProgram::Options options = fastRun(directory.path() + "/a/d");
+    options.arguments.insert(options.arguments.begin(), {"prlimit", "--fsize=8192"});
+    PtyProgram program(options);
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    EXPECT_EQ(stampsIn(readFile("a/d/cadencer.cfg")), 2) << program.terminal().screenText();
+    EXPECT_EQ(readFile("ran.txt"), "one\ntwo\n");
+    EXPECT_TRUE(readFile("a/d/cadencer.log") == log) << "the log as it was";
+}
+
+// Nothing the program does at its end runs when it is killed: the job's
+// starter learns of it and ends the job, one that ignores SIGHUP and
+// SIGTERM included.
+TEST(TerminalRun, NoJobOutlivesAKilledRun) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Stubborn",
+                                         "trap '' HUP TERM; echo $$ > job.pid; while :; do sleep 1; done"));
+    PtyProgram program(fastRun(directory.path()));
+    ASSERT_TRUE(program.waitUntil([](const VirtualTerminal&) { return readFile("job.pid").ends_with("\n"); }, 15s))
+        << program.terminal().screenText();
+    const pid_t job = std::stoi(readFile("job.pid"));
+    program.signal(SIGKILL);
+    EXPECT_EQ(program.waitForExit(10s), 128 + SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (isRunning(job) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(isRunning(job)) << "the job outlived the run";
+    if (isRunning(job)) ::kill(job, SIGKILL);
+}
+
+// A job whose status never came (its starter was killed) is said to be
+// that, not a job that the run ended.
+TEST(TerminalRun, AJobWhoseStatusCouldNotBeReadIsSaidToBeThat) {
+    TempDirectory directory;
+    writeFile("cadencer.cfg", entryLines("03-01-1994", " 7 ", "Orphan", "kill -9 $PPID"));
+    PtyProgram program(fastRun(directory.path()));
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
+    ASSERT_EQ(records.size(), 1u) << readFile("cadencer.log");
+    EXPECT_EQ(records[0].result, "status unknown");
+    const std::string shown = allRows(program.terminal());
+    EXPECT_NE(shown.find("ended, but how could not be learnt (its status could not be read)"), std::string::npos)
+        << program.terminal().screenText();
+    EXPECT_EQ(shown.find("SIGTERM"), std::string::npos) << program.terminal().screenText();
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ TEST(FieldReader, FieldsByTheReadingRules) {
         {"only blanks left fails with 62", "a\r\n   ", {text("a"), failsText(62)}, true},
         {"an unclosed quote takes the rest", "\"abc\r\ndef", {text("abc\r\ndef")}, true},
         {"CR without LF ends the field", "a\rb\r\n", {text("a"), text("b")}, true},
+        {"a byte-order mark at the start is no part of the first field", "\xEF\xBB\xBF" "03-15-1994\r\n 7 \r\n",
+         {text("03-15-1994"), number(7)}, true},
+        {"a byte-order mark before a number", "\xEF\xBB\xBF" " 7 \r\n", {number(7)}, true},
+        {"a byte-order mark alone is an empty input", "\xEF\xBB\xBF", {failsText(62)}, true},
+        {"a byte-order mark further on is text", "a\r\n\xEF\xBB\xBF" "b\r\n", {text("a"), text("\xEF\xBB\xBF" "b")}, true},
+        {"two byte-order marks: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "b\r\n", {text("\xEF\xBB\xBF" "b")}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

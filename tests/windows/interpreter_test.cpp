@@ -50,7 +50,7 @@ struct Lines {
     Screen screen;
     TypeAhead typeAhead{"x"};
     int line(const std::string& text, LineKind kind = LineKind::Command) {
-        return carryOutCommandLine(text, kind, host, systemFileCalls(), screen, typeAhead);
+        return carryOutCommandLine(text, kind, LineContext{host, systemFileCalls(), screen, typeAhead}).error;
     }
 };
 
@@ -71,7 +71,14 @@ TEST(WindowsDirectories, DirectoryChangesLastAfterTheLine) {
         {"cd one\\", LineKind::DirectoryChange, L"\\one", ""},
         {"cd missing", LineKind::Command, L"", "Invalid directory"},
         {"cd missing", LineKind::DirectoryChange, L"", "Invalid directory"},
+        // Environment variables are expanded as cmd.exe expands them; one
+        // that is not set stays as written.
+        {"cd %CADENCER_JOBS%", LineKind::DirectoryChange, L"\\one", ""},
+        {"cd %cadencer_part% words", LineKind::Command, L"\\two words", ""},
+        {"cd %CADENCER_NOT_SET%", LineKind::DirectoryChange, L"", "Invalid directory"},
     };
+    SetEnvironmentVariableW(L"CADENCER_JOBS", (folder.path() + L"\\one").c_str());
+    SetEnvironmentVariableW(L"CADENCER_PART", L"two");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         SetCurrentDirectoryW(folder.path().c_str());

@@ -88,6 +88,22 @@ bool rowHolds(const VirtualTerminal& terminal, int row, const std::string& text)
     return terminal.rowText(row).find(text) != std::string::npos;
 }
 
+// Said under the words after the end where the console is the program's own.
+constexpr const char* closePrompt = "Press any key to close this window";
+
+// Started straight on the terminal, cadencer.exe has a console of its own
+// (no other process uses it), as from a shortcut: an end with words waits
+// for a key under them. Its exit status once it has ended, or -1.
+int endOfRun(PtyProgram& program, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (const int status = program.waitForExit(200ms); status >= 0) return status;
+        if (program.terminal().screenText().find(closePrompt) != std::string::npos)
+            return program.typeUntilExit("x", 20s);
+    }
+    return -1;
+}
+
 struct Output {
     int status;
     std::string out;
@@ -113,6 +129,7 @@ TEST(WindowsCommandLine, OptionsAndAMissingConsole) {
     const Case cases[] = {
         {"--version", 0, "cadencer " CADENCER_VERSION "\r\n", ""},
         {"--help", 0, "usage: cadencer [--help | --version]\r\n", ""},
+        {"'/?'", 0, "usage: cadencer [--help | --version]\r\n", ""},
         {"-x", 2, "", "cadencer: unexpected argument '-x'; usage: cadencer [--help | --version]"},
         {"", 1, "", "cadencer: needs a console on standard input and output"},
     };
@@ -137,6 +154,69 @@ TEST(WindowsCommandLine, ListeditHelpNamesTheReadmeBesideIt) {
     EXPECT_TRUE(out.starts_with("usage: listedit")) << out;
     EXPECT_NE(out.find("See README.txt beside listedit.exe for the keys."), std::string::npos) << out;
     EXPECT_EQ(out.find("(1)"), std::string::npos) << out;
+}
+
+// listedit.exe on a console: what it prints there as the console's cells
+// show it, and the same bytes in UTF-8 where the output is a file.
+TEST(WindowsConsoleText, PlainLinesShowEveryCharacterOnTheConsoleAndAreUtf8InAFile) {
+    TempDirectory home;
+    const std::string title = "Caf\xC3\xA9 \xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87";  // Café Ключ
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 7 ", title, "echo ran"));
+    const struct {
+        const char* arguments;
+        std::string shown;
+    } cases[] = {
+        {"--list", title},
+        {"/?", "See README.txt beside listedit.exe for the keys."},
+        {"--log", "cadencer.log: there is none here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        PtyProgram::Options options = windowsRun(home.path());
+        options.arguments = {environmentValue("CADENCER_WINE"), environmentValue("CADENCER_WINDOWS_LISTEDIT"),
+                             c.arguments};
+        PtyProgram listedit(options);
+        EXPECT_GE(listedit.waitForExit(30s), 0);
+        EXPECT_NE(listedit.terminal().screenText().find(c.shown), std::string::npos) << listedit.terminal().screenText();
+    }
+    const std::string command = "WINEDEBUG=-all '" + environmentValue("CADENCER_WINE") + "' '" +
+                                environmentValue("CADENCER_WINDOWS_LISTEDIT") + "' --list </dev/null >out.txt 2>err.txt";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    const std::string out = readFile("out.txt");
+    EXPECT_NE(out.find("  1  01-01-1994         7  due now   " + title + "  "), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("\r\n")) << out;
+}
+
+// The line for a failed job after the end, on a console of the program's
+// own and on cmd.exe's: its characters right on both; only on its own does
+// the program wait for a key under it, since that window closes with it.
+TEST(WindowsRun, TheEndLinesShowEveryCharacterAndAConsoleOfItsOwnWaitsForAKey) {
+    TempDirectory home;
+    const std::string title = "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87 fails!";  // Ключ fails!
+    const std::string said = "cadencer: entry 1 \"" + title + "\" exited with status 3 after ";
+    const std::string checklist = entryLines("01-01-1994", " 1 ", title, "exit 3");
+
+    writeFile("cadencer.cfg", checklist);
+    PtyProgram own(windowsRun(home.path()));
+    ASSERT_TRUE(own.waitForText(closePrompt, 90s)) << own.terminal().screenText();
+    // The prompt stands at the start of the row under the words, which take two rows of 80.
+    int promptRow = 1;
+    while (promptRow < 25 && !own.terminal().rowText(promptRow).starts_with(closePrompt)) ++promptRow;
+    const auto trimmed = [](std::string row) { return row.substr(0, row.find_last_not_of(' ') + 1); };
+    const std::string words = trimmed(own.terminal().rowText(promptRow - 2)) + trimmed(own.terminal().rowText(promptRow - 1));
+    EXPECT_TRUE(words.starts_with(said)) << own.terminal().screenText();
+    EXPECT_TRUE(words.ends_with(" s; see cadencer.log")) << own.terminal().screenText();
+    EXPECT_EQ(own.typeUntilExit("x", 20s), 0) << own.terminal().screenText();
+
+    writeFile("cadencer.cfg", checklist);
+    std::string program = "Z:" + fs::absolute(environmentValue("CADENCER_WINDOWS_BINARY")).string();
+    std::replace(program.begin(), program.end(), '/', '\\');
+    PtyProgram::Options options = windowsRun(home.path());
+    options.arguments = {environmentValue("CADENCER_WINE"), "cmd", "/c", program};
+    PtyProgram fromCmd(options);
+    EXPECT_EQ(fromCmd.waitForExit(90s), 0) << fromCmd.terminal().screenText();
+    EXPECT_NE(fromCmd.terminal().screenText().find(said), std::string::npos) << fromCmd.terminal().screenText();
+    EXPECT_EQ(fromCmd.terminal().screenText().find(closePrompt), std::string::npos) << fromCmd.terminal().screenText();
 }
 
 TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
@@ -175,6 +255,37 @@ TEST(WindowsRun, WelcomeNoticeCountdownAndACommandFromItsOwnDirectory) {
     EXPECT_EQ(records[0].result, "exit 0");
     EXPECT_EQ(records[0].commandLine, command);
     EXPECT_NE(records[0].text.find("\n  | job done\n"), std::string::npos) << records[0].text;
+}
+
+// A command's directory written with %VAR%, as cmd.exe expands it, and one
+// that is not there: the job runs where the run stands and its record says
+// so. The log's lines end in CR LF, as the checklist's.
+TEST(WindowsRun, AJobsDirectoryHasItsVariablesExpandedAndOneNotThereIsLogged) {
+    // On drive C:, as the directories are: a directory of another drive
+    // changes that drive's, not the current one.
+    DriveFolder folder('c', "home-variables");
+    const std::string home = folder.path().string();
+    DriveFolder jobs('c', "jobs-variables");
+    writeFile((jobs.path() / "where.cmd").string(), "@cd > where.txt\r\n");
+    const std::string expanded = "%CADENCER_JOBS%\\where.cmd";
+    const std::string missing = "C:\\not-there\\where.cmd";
+    writeFile(home + "/cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: through a variable", expanded) +
+                                          entryLines("01-01-1994", " 1 ", "Daily: from nowhere", missing));
+    PtyProgram::Options options = windowsRun(home);
+    options.environment.push_back("CADENCER_JOBS=" + jobs.windowsName());
+    PtyProgram program(options);
+    EXPECT_EQ(endOfRun(program, 90s), 0) << program.terminal().screenText();
+    EXPECT_EQ(readFile((jobs.path() / "where.txt").string()), jobs.windowsName() + "\r\n");
+    // The second job has no directory to go to: it runs where the first left the run.
+    EXPECT_FALSE(fileExists(home + "/where.txt"));
+    const std::string log = readFile(home + "/cadencer.log");
+    for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1))
+        ASSERT_EQ(log[at - 1], '\r') << "line feed " << at << " of\n" << log;
+    const std::vector<LogRecord> records = readRecords(log);
+    ASSERT_EQ(records.size(), 2u) << log;
+    EXPECT_EQ(records[0].text.find("  ! "), std::string::npos) << records[0].text;
+    EXPECT_NE(records[1].text.find("\n  ! Invalid directory C:\\not-there: it cannot be entered"), std::string::npos)
+        << records[1].text;
 }
 
 TEST(WindowsRun, ACommandOnDriveAWaitsForTheDiskAndRunsFromThere) {
@@ -241,11 +352,11 @@ TEST(WindowsRun, ASecondRunInTheSameDirectoryIsRefusedWithError70) {
 
     PtyProgram second(windowsRun(home.path()));
     ASSERT_TRUE(second.waitForText("Unrecoverable error:  70", 30s)) << second.terminal().screenText();
-    EXPECT_EQ(second.waitForExit(10s), 0);
+    EXPECT_EQ(endOfRun(second, 10s), 0);
 
     first.type("\x1b");
     ASSERT_TRUE(first.waitForText("Termination of this Cadencer cycle.", 10s)) << first.terminal().screenText();
-    EXPECT_EQ(first.waitForExit(10s), 0);
+    EXPECT_EQ(endOfRun(first, 10s), 0);
     EXPECT_EQ(readFile("cadencer.cfg"), checklist);
     EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
 }
@@ -291,9 +402,8 @@ fs::path unpackedZip(const fs::path& into) {
     const std::string command = "cd '" + build.string() + "' && cpack -G ZIP -B '" + (into / "packed").string() +
                                 "' >/dev/null && cd '" + into.string() + "' && cmake -E tar xf packed/cadencer-*.zip";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot pack and unpack the zip");
-    for (const auto& entry : fs::directory_iterator(into))
-        if (entry.path().filename().string().starts_with("cadencer-")) return entry.path();
-    throw std::runtime_error("the zip holds no folder");
+    if (!fs::is_directory(into / "Cadencer")) throw std::runtime_error("the zip holds no folder Cadencer");
+    return into / "Cadencer";
 }
 
 // Started in the unpacked folder as it stands, cadencer.exe runs both jobs
@@ -499,6 +609,25 @@ TEST_P(KeysAtRandomMoments, EachKeyTakesEffectAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(WindowsRun, KeysAtRandomMoments, ::testing::Values("pty", "tmux"));
 
+// Five keys typed at once reach Wine's console in one read; each is a press
+// of its own, so the countdown takes five steps at once, not one. A step
+// that waited out its second would take a second; these take well under one
+// between them.
+TEST(WindowsRun, EachKeyOfABurstIsAPressOfItsOwn) {
+    TempDirectory home;
+    writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Daily: a burst of keys", "echo ran"));
+    BareTerminal terminal(home.path());
+    ASSERT_TRUE(timeUntil(terminal, [&] { return countdownDigits(terminal.row(21)) == 1; }, 60s, Clock::now()))
+        << terminal.screenText();
+    const Clock::time_point sent = Clock::now();
+    terminal.type("xxxxx");
+    const auto took = timeUntil(terminal, [&] { return countdownDigits(terminal.row(21)) >= 6; }, 10s, sent);
+    ASSERT_TRUE(took.has_value()) << terminal.screenText();
+    EXPECT_LT(took->count(), 900) << terminal.screenText();
+    EXPECT_TRUE(terminal.waitFor([&] { return terminal.row(21).find(" 9 8 7 6 5 4") != std::string::npos; }, 1s))
+        << terminal.screenText();
+}
+
 // A console that keeps its size of 120 by 30: what lies outside the 80x25
 // screen is blank whenever a screen is drawn after a command, and at the end.
 TEST(WindowsRun, ALargerConsoleShowsOnlyTheScreen) {
@@ -566,11 +695,17 @@ TEST(WindowsRun, FailureScreens) {
         if (!c.checklist.empty()) writeFile("cadencer.cfg", c.checklist);
         PtyProgram program(windowsRun(home.path()));
         ASSERT_TRUE(program.waitForText(c.shown, 60s)) << program.terminal().screenText();
-        EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+        EXPECT_EQ(endOfRun(program, 30s), 0) << program.terminal().screenText();
+        // Where there is a checklist, the log beside it keeps the stopped run.
         if (!c.checklist.empty()) {
             EXPECT_EQ(readFile("cadencer.cfg"), c.checklist);
+            EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"cadencer.cfg", "cadencer.log"}));
+            const std::vector<LogRecord> records = readRecords(readFile("cadencer.log"));
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_TRUE(records[0].stopsRun);
+        } else {
+            EXPECT_EQ(directoryEntries("."), std::vector<std::string>{});
         }
-        EXPECT_EQ(directoryEntries(".").size(), c.checklist.empty() ? 0u : 1u);
     }
 }
 
@@ -587,9 +722,13 @@ TEST(WindowsRun, TheConsolesTextComesBackAfterTheRun) {
     ASSERT_TRUE(run.waitForText("Unable to locate the configuration file", 60s)) << run.terminal().screenText();
     EXPECT_EQ(run.waitForExit(30s), 0) << run.terminal().screenText();
     EXPECT_TRUE(rowHolds(run.terminal(), 1, "text from before the run")) << run.terminal().screenText();
-    EXPECT_TRUE(rowHolds(run.terminal(), 2, "cadencer: Unable to locate the configuration file: cadencer.cfg."))
+    // The screen's words from row 2 on, one a line, then nothing.
+    EXPECT_TRUE(rowHolds(run.terminal(), 2, "cadencer: Cadencer Initialization Failure")) << run.terminal().screenText();
+    EXPECT_TRUE(rowHolds(run.terminal(), 3, "cadencer: Unable to locate the configuration file: cadencer.cfg."))
         << run.terminal().screenText();
-    for (int row = 3; row <= 25; ++row) EXPECT_EQ(run.terminal().rowText(row).find_first_not_of(' '), std::string::npos) << row;
+    int row = 4;
+    while (row <= 25 && run.terminal().rowText(row).starts_with("cadencer: ")) ++row;
+    for (; row <= 25; ++row) EXPECT_EQ(run.terminal().rowText(row).find_first_not_of(' '), std::string::npos) << row;
 }
 
 // A job that fails is named on standard error once the console is given
@@ -599,7 +738,7 @@ TEST(WindowsRun, AFailedJobIsNamedOnStandardErrorAfterTheRun) {
     writeFile("cadencer.cfg", entryLines("01-01-1994", " 1 ", "Fails", "exit 3"));
     PtyProgram program(windowsRun(home.path()));
     ASSERT_TRUE(program.waitForText("Fails", 60s)) << program.terminal().screenText();
-    EXPECT_EQ(program.waitForExit(60s), 0) << program.terminal().screenText();
+    EXPECT_EQ(endOfRun(program, 60s), 0) << program.terminal().screenText();
     const std::string shown = program.terminal().screenText();
     const std::size_t line = shown.find("cadencer: entry 1 \"Fails\" exited with status 3 after ");
     ASSERT_NE(line, std::string::npos) << shown;
@@ -619,7 +758,7 @@ TEST(WindowsRun, AReadOnlyChecklistIsError75) {
     ASSERT_EQ(fs::status("cadencer.cfg").permissions() & fs::perms::owner_write, fs::perms::none);
     PtyProgram program(windowsRun(home.path()));
     ASSERT_TRUE(program.waitForText("Unrecoverable error:  75", 60s)) << program.terminal().screenText();
-    EXPECT_EQ(program.waitForExit(30s), 0) << program.terminal().screenText();
+    EXPECT_EQ(endOfRun(program, 30s), 0) << program.terminal().screenText();
     fs::permissions("cadencer.cfg", fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(readFile("cadencer.cfg"), checklist);
 }
@@ -675,7 +814,7 @@ TEST(WindowsRun, EscAndBreakDuringTheCountdownLeaveTheChecklistAsItWas) {
             ASSERT_TRUE(program.waitForText("Hit any key to return to system", 10s));
             EXPECT_EQ(program.typeUntilExit("x", 20s), 0) << program.terminal().screenText();
         }
-        EXPECT_EQ(program.waitForExit(20s), 0) << program.terminal().screenText();
+        EXPECT_EQ(endOfRun(program, 20s), 0) << program.terminal().screenText();
         EXPECT_EQ(readFile("cadencer.cfg"), checklist);
         EXPECT_FALSE(fileExists("ran.txt"));
     }
