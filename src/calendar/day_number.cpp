@@ -1,3 +1,4 @@
+// The day-number arithmetic over the month tables, and the due rule on it.
 #include "calendar/day_number.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The loader's two passes (count, then read) and the rewrite through the atomic writer.
 #include "checklist/checklist_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading and writing one entry's six fields, each text in the form that reads back.
 #include "checklist/entry_io.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The drive, cd and cd > lines carried out in-process, and the start of the interpreter.
 #include "console/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Row fingerprints before a command, and the rows after it that differ.
 #include "console/command_output.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Decoding printed bytes: UTF-8, the terminal's 8-bit set, code page 437.
 #include "console/glyphs.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The screen model's printing, line breaks and scrolling.
 #include "console/screen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The boxes' texts, the error handler's message and cause, the termination line.
 #include "driver/failure_screens.h"
 
 #include <cstdint>

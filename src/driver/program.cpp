@@ -1,3 +1,4 @@
+// --help, --version, the screen check and the one run, with their statuses.
 #include "driver/program.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The run's sequence, its lock and log, and how each end is told.
 #include "driver/run.h"
 
 #include <algorithm>

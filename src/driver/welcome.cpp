@@ -1,3 +1,4 @@
+// The welcome banner and the busy pause with its dots.
 #include "driver/welcome.h"
 
 #include <algorithm>

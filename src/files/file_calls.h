@@ -2,7 +2,7 @@
 // platform implements it in its own folder (src/posix/ for Linux); tests put
 // one in between that makes any call fail. Nothing above it sees a system
 // call or a system's failure code: every call answers 0 or an error number
-// of console/error_numbers.h.
+// of text/error_numbers.h.
 //
 // Files are named relative to a directory held open (a FileHandle from
 // openDirectory), so that the run finds its files in the directory it

@@ -106,22 +106,34 @@ void inDirectoryOf(FileCalls& calls, const Directory& directory, const std::stri
     work(beside, lastPartOf(target));
 }
 
-// The facts of what `name` (standing for `target`) is, once it is known
-// that it may give way to new content; Missing where a new name is made.
-FileFacts replacedFacts(FileCalls& calls, const Directory& directory, const std::string& name,
-                        const std::string& target, const std::string& shownName, Replacing replacing,
-                        const std::string& failed) {
+// One replacement of a file: the directory it lies in, its name there,
+// what that name stands for when it is reached through a link, what the
+// messages call it, how it is replaced, and the words for any failure.
+struct Replacement {
+    FileCalls& calls;
+    const Directory& directory;
+    std::string name;
+    std::string target;
+    std::string shownName;
+    Replacing replacing;
+    std::string failed;
+};
+
+// The facts of what the name is, once it is known that it may give way to
+// new content; Missing where a new name is made.
+FileFacts replacedFacts(const Replacement& file) {
+    FileCalls& calls = file.calls;
     FileFacts facts;
-    if (replacing == Replacing::Content) {
-        check(calls, calls.inspect(directory.handle(), name, facts), failed);
+    if (file.replacing == Replacing::Content) {
+        check(calls, calls.inspect(file.directory.handle(), file.name, facts), file.failed);
         // Never a device, a pipe or a directory, nor a new file at the end of a link.
-        if (const std::string what = notAFileText(shownName, target, facts.kind); !what.empty())
-            throw RunError(accessRefused, failed, "it is " + what);
+        if (const std::string what = notAFileText(file.shownName, file.target, facts.kind); !what.empty())
+            throw RunError(accessRefused, file.failed, "it is " + what);
     }
     if (facts.kind != FileKind::Missing) {
         // No write bit at all is read-only, also for root, who could write it anyway.
-        if (facts.readOnly) throw RunError(accessRefused, failed, "it is read-only");
-        check(calls, calls.mayWrite(directory.handle(), name), failed);
+        if (facts.readOnly) throw RunError(accessRefused, file.failed, "it is read-only");
+        check(calls, calls.mayWrite(file.directory.handle(), file.name), file.failed);
     }
     return facts;
 }
@@ -144,11 +156,14 @@ FileHandle makeNewFile(FileCalls& calls, const Directory& directory, const std::
 
 // Writes `bytes` into the new file (made `reserved` bytes long where room
 // was taken for it), gives it the permissions of what it replaces, flushes
-// it and renames it over `name`; removes it on any failure. Returns what
+// it and renames it over the name; removes it on any failure. Returns what
 // replaceFile returns.
-std::string fillAndRename(FileCalls& calls, const Directory& directory, const std::string& name,
-                          const std::string& shownName, FileHandle file, std::size_t reserved,
-                          const std::string& bytes, const FileFacts& facts, const std::string& failed) {
+std::string fillAndRename(const Replacement& replacement, FileHandle file, std::size_t reserved,
+                          const std::string& bytes, const FileFacts& facts) {
+    FileCalls& calls = replacement.calls;
+    const Directory& directory = replacement.directory;
+    const std::string& name = replacement.name;
+    const std::string& failed = replacement.failed;
     const std::string newName = newFileNameOf(name);
     try {
         OpenFile guard(calls, file);
@@ -168,20 +183,15 @@ std::string fillAndRename(FileCalls& calls, const Directory& directory, const st
     // in place either way, so a directory that cannot be flushed fails nothing.
     if (calls.flush(directory.handle()) == 0) return "";
     const std::string reason = calls.lastFailureText();
-    return shownName + " is saved, but its directory could not be flushed to disk" +
+    return replacement.shownName + " is saved, but its directory could not be flushed to disk" +
            (reason.empty() ? "" : " (" + reason + ")") + ", so a crash may yet bring back the old one";
 }
 
-// Writes the new file in the directory and renames it over `name`, which
-// stands for `target` when it is reached through a link. `failed` says what
-// failed, for every failure.
-std::string replaceIn(FileCalls& calls, const Directory& directory, const std::string& name,
-                      const std::string& target, const std::string& shownName, const std::string& bytes,
-                      Replacing replacing) {
-    const std::string failed = "could not write " + shownName;
-    const FileFacts facts = replacedFacts(calls, directory, name, target, shownName, replacing, failed);
-    const FileHandle file = makeNewFile(calls, directory, name, failed);
-    return fillAndRename(calls, directory, name, shownName, file, 0, bytes, facts, failed);
+// Writes the new file in the directory and renames it over the name.
+std::string replaceIn(const Replacement& replacement, const std::string& bytes) {
+    const FileFacts facts = replacedFacts(replacement);
+    const FileHandle file = makeNewFile(replacement.calls, replacement.directory, replacement.name, replacement.failed);
+    return fillAndRename(replacement, file, 0, bytes, facts);
 }
 
 }  // namespace
@@ -268,7 +278,7 @@ std::string replaceFile(FileCalls& calls, const Directory& directory, const std:
     const std::string target = replacing == Replacing::Content ? resolvedTarget(calls, directory, name) : name;
     std::string unflushed;
     inDirectoryOf(calls, directory, target, [&](const Directory& beside, const std::string& last) {
-        unflushed = replaceIn(calls, beside, last, target, name, bytes, replacing);
+        unflushed = replaceIn(Replacement{calls, beside, last, target, name, replacing, "could not write " + name}, bytes);
     });
     return unflushed;
 }
@@ -306,19 +316,19 @@ ReplacementRoom::~ReplacementRoom() {
 }
 
 std::string ReplacementRoom::replaceWith(const std::string& bytes) {
-    const std::string failed = "could not write " + name_;
+    const Replacement replacement{calls_, *directory_, last_, target_, name_, Replacing::Content, "could not write " + name_};
     const FileHandle file = file_;
     file_ = noFile;  // closed and renamed, or removed, from here on
-    if (file == noFile) throw RunError(internalError, failed, "its room was used already");
+    if (file == noFile) throw RunError(internalError, replacement.failed, "its room was used already");
     FileFacts facts;
     try {
-        facts = replacedFacts(calls_, *directory_, last_, target_, name_, Replacing::Content, failed);
+        facts = replacedFacts(replacement);
     } catch (...) {
         calls_.close(file);
         calls_.remove(directory_->handle(), newName_);
         throw;
     }
-    return fillAndRename(calls_, *directory_, last_, name_, file, size_, bytes, facts, failed);
+    return fillAndRename(replacement, file, size_, bytes, facts);
 }
 
 DirectoryLock::DirectoryLock(FileCalls& calls, const Directory& directory) : calls_(calls) {

@@ -1,3 +1,4 @@
+// The banner's lines in their two widths.
 #include "launcher/banner.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Drawing the notice, and the disk prompt or the countdown from 9 to 0.
 #include "launcher/due_entry_screen.h"
 
 #include <string>

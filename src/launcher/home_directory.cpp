@@ -1,3 +1,4 @@
+// "cd > temp.dat", reading it back and deleting it; the lines that return home.
 #include "launcher/home_directory.h"
 
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// The drive, cd and command lines of a due entry, its log record and its stamp.
 #include "launcher/run_entry.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Parsing listedit's arguments, and the output of --list, --check, --due and --log.
 #include "listedit/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The launcher's directory rule, then the shell's or cmd.exe's program search.
 #include "listedit/command_search.h"
 
 #include <algorithm>

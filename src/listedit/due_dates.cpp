@@ -1,3 +1,4 @@
+// Next due dates and how far off they are, in words.
 #include "listedit/due_dates.h"
 
 #include <algorithm>

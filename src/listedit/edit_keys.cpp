@@ -1,3 +1,4 @@
+// Terminal bytes to listedit's keys.
 #include "listedit/edit_keys.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// An entry's columns cut and aligned by cells for the list screen and --list.
 #include "listedit/entry_columns.h"
 
 #include <algorithm>

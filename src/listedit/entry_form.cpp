@@ -1,3 +1,4 @@
+// The entry form's fields, its cursor by characters and its table of keys.
 #include "listedit/entry_form.h"
 
 #include <algorithm>

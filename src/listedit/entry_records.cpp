@@ -1,3 +1,4 @@
+// The TSV and JSON rows of the entries, and --due's list.
 #include "listedit/entry_records.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The checks of each field as the form leaves it, with their reasons.
 #include "listedit/field_rules.h"
 
 #include <cctype>

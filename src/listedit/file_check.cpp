@@ -1,3 +1,4 @@
+// Whether Cadencer's loader reads the bytes, and the recovery of a file it does not.
 #include "listedit/file_check.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Laying out both screens' key tables on the help screen.
 #include "listedit/help_screen.h"
 
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// Paging through an entry's log records.
 #include "listedit/log_view.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pairing the entries of the three lists, and merging them field by field.
 #include "listedit/merge.h"
 
 #include <algorithm>

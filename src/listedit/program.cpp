@@ -1,3 +1,4 @@
+// Choosing the editor or a plain mode, and running it on the platform's calls.
 #include "listedit/program.h"
 
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// --check's verdict: the loader, the dates, the commands and the directory, as a run meets them.
 #include "listedit/run_check.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Matching log records to entries by number and command.
 #include "listedit/run_results.h"
 
 #include "listedit/entry_columns.h"

@@ -1,3 +1,4 @@
+// Drawing the banner, the message rows and the key line.
 #include "listedit/screen_parts.h"
 
 #include "checklist/checklist_entry.h"

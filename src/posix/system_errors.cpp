@@ -1,3 +1,4 @@
+// The errno table, with the numbers that depend on what was failing.
 #include "posix/system_errors.h"
 
 #include <cerrno>

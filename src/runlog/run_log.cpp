@@ -1,3 +1,4 @@
+// Appending and trimming cadencer.log, and a run's lines for standard error.
 #include "runlog/run_log.h"
 
 #include <cstdio>

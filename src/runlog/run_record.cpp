@@ -1,3 +1,4 @@
+// Writing and reading the records' headers and lines.
 #include "runlog/run_record.h"
 
 #include <cctype>

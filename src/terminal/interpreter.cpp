@@ -1,3 +1,4 @@
+// COMSPEC, else /bin/sh, for the interpreter's program.
 #include "terminal/interpreter.h"
 
 #include <cstdlib>

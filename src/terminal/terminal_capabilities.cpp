@@ -1,3 +1,4 @@
+// Reading TERM's terminfo entry through libtinfo.
 #include "terminal/terminal_capabilities.h"
 
 #include <curses.h>

@@ -1,3 +1,4 @@
+// Cell widths looked up in the table generated from the Unicode data.
 #include "text/character_width.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Formatting mm-dd-yyyy dates.
 #include "text/date_text.h"
 
 #include <cstdio>

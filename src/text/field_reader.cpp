@@ -1,3 +1,4 @@
+// The field reader's rules for quotes, commas, blanks and line ends.
 #include "text/field_reader.h"
 
 #include "text/error_numbers.h"

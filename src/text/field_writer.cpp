@@ -1,3 +1,4 @@
+// The field writer's quoting and number forms.
 #include "text/field_writer.h"
 
 #include "text/field_reader.h"

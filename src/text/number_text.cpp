@@ -1,3 +1,4 @@
+// The digits of a single-precision number, as the PC printed them.
 #include "text/number_text.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The conversion of a field's text to a number, with its range errors.
 #include "text/number_value.h"
 
 #include <cctype>

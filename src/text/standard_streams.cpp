@@ -1,3 +1,4 @@
+// The C library's streams as the standard writer.
 #include "text/standard_streams.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Counting cells or bytes, and cutting a text at a character's end.
 #include "text/text_width.h"
 
 #include "text/character_width.h"

@@ -1,3 +1,4 @@
+// UTF-8 decoding and encoding of one sequence.
 #include "text/utf8.h"
 
 namespace cadencer {

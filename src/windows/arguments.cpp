@@ -1,3 +1,4 @@
+// The wide command line as UTF-8 arguments, and /? as --help.
 #include "windows/arguments.h"
 
 #include "windows/wide_text.h"

@@ -1,3 +1,4 @@
+// A cell's character as UTF-16 and its colours as the PC attribute byte.
 #include "windows/cell_attributes.h"
 
 namespace cadencer {

@@ -1,3 +1,4 @@
+// Each drive's directory, as cmd.exe keeps them.
 #include "windows/directories.h"
 
 #include <windows.h>

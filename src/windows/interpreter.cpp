@@ -1,3 +1,4 @@
+// Starting cmd.exe with /s /c and waiting for its exit code.
 #include "windows/interpreter.h"
 
 #include <windows.h>

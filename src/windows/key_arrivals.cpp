@@ -1,3 +1,4 @@
+// Handing on the key-down records of one read, a press to each wait.
 #include "windows/key_arrivals.h"
 
 #include <algorithm>

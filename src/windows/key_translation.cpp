@@ -1,3 +1,4 @@
+// Console key events to key events and the bytes an xterm sends.
 #include "windows/key_translation.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// WriteConsoleW to a console, UTF-8 with CR LF to a file or pipe.
 #include "windows/standard_text.h"
 
 #include <windows.h>

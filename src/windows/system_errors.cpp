@@ -1,3 +1,4 @@
+// The GetLastError table, and the system's words for a failure.
 #include "windows/system_errors.h"
 
 #include <windows.h>

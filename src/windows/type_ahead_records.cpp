@@ -1,3 +1,4 @@
+// Choosing the input records that stay for the next program.
 #include "windows/type_ahead_records.h"
 
 namespace cadencer {
