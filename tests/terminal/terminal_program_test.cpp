@@ -302,7 +302,12 @@ TEST(TerminalRun, CtrlPWithoutAPrinterSaysSoForAMoment) {
 TEST(TerminalRun, ThePrinterStartsWithEverySignalsDefaultAction) {
     TempDirectory directory;
     ::mkdir("bin", 0755);
-    writeFile("bin/lp", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > signals.txt\ncat > printed.txt\n");
+    // Read by the shell itself: a shell blocks every signal for a moment
+    // while it forks a command, so a grep started here could see its mask then.
+    writeFile("bin/lp", "#!/bin/sh\n"
+                        "while IFS= read -r line; do case $line in SigIgn*|SigBlk*) echo \"$line\";; esac; done "
+                        "< /proc/$$/status > signals.txt\n"
+                        "cat > printed.txt\n");
     ::chmod("bin/lp", 0755);
     PtyProgram program(fastRunWith(directory.path(), "PATH=" + directory.path() + "/bin:/usr/bin:/bin"));
     ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();
