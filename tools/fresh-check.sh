@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the README's test command, `bash tools/test.sh`, on a fresh minimal
-# Debian root of the release given, so that a package the build or the tests
-# need and tools/setup.sh does not install makes it fail, as it would for a
-# newcomer on that release.
+# Runs a command of the README (`bash tools/test.sh` unless told) on a fresh
+# minimal Debian root of the release given, so that a package it needs and
+# its group of tools/setup.sh does not install makes it fail, as it would
+# for a newcomer on that release.
 #
 # The root is built with mmdebstrap (variant minbase) from this machine's
 # Debian apt sources, read from /etc/apt now, with the release's name in
@@ -11,8 +11,9 @@
 # that setup.sh downloads into it, are kept in a cache folder between runs
 # (CADENCER_FRESH_CACHE, by default in the temporary folder); the root
 # itself is made anew every time and removed, with its mounts, on every way
-# out. Needs root (mounting, chroot), or sudo; installs mmdebstrap when it
-# is missing.
+# out. Two checks of one release at the same time need a cache each: apt in
+# both roots locks the one folder of downloaded packages. Needs root
+# (mounting, chroot), or sudo; installs mmdebstrap when it is missing.
 #
 # Usage: fresh-check.sh [RELEASE [COMMAND]]   RELEASE is bookworm (Debian 12,
 # the default) or trixie (Debian 13); COMMAND, run from the tree's top inside

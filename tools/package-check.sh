@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from debian/ twice, from two different paths and
 # the second time with DEB_BUILD_OPTIONS=nocheck, and fails unless every
-# .deb of the two builds is the same byte for byte. Then it checks the
-# package: lintian --pedantic, what it holds, the hardening of its programs;
-# installs it, runs its smoke test (debian/tests/smoke) against the
-# installed programs, and removes it as the README says. Installing needs
-# root, or sudo that asks no password.
+# .deb of the two builds is the same byte for byte. Both builds take
+# dpkg-buildflags' flags with warnings as errors (-Werror appended), so a
+# warning that only Debian's flags bring out (_FORTIFY_SOURCE's, say) fails
+# here; the first runs every test but the developers' own, and fails where
+# one is skipped as root. Then it checks the package: lintian --pedantic on
+# it and on the source package,
+# what it holds (the README and the example checklist among it), the
+# hardening of its programs; installs it, runs its smoke test
+# (debian/tests/smoke) against the installed programs, and removes it as the
+# README says. Installing needs root, or sudo that asks no password.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/setup.sh" --package
@@ -40,10 +45,21 @@ build() {  # build FOLDER [VARIABLE=VALUE...]: the .debs land beside FOLDER
   (cd "$folder" && env "$@" dpkg-buildpackage -us -uc -b >"$folder.log" 2>&1) ||
     { tail -n 60 "$folder.log"; fail "the build in $folder failed; its log was $folder.log"; }
 }
-build "$work/one/cadencer" DEB_BUILD_OPTIONS=parallel=4
-build "$work/a/second/path/cadencer-2.0.0" DEB_BUILD_OPTIONS="parallel=4 nocheck"
+version=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)
+jobs=parallel=$(nproc)
+build "$work/one/cadencer" DEB_BUILD_OPTIONS="$jobs" DEB_CXXFLAGS_APPEND=-Werror
+build "$work/a/second/path/cadencer-$version" DEB_BUILD_OPTIONS="$jobs nocheck" DEB_CXXFLAGS_APPEND=-Werror
 grep -q "tests passed" "$work/one/cadencer.log" || fail "the first build ran no tests"
-if grep -q "tests passed" "$work/a/second/path/cadencer-2.0.0.log"; then fail "nocheck ran the tests"; fi
+if grep -q "tests passed" "$work/a/second/path/cadencer-$version.log"; then fail "nocheck ran the tests"; fi
+grep -qE -- ' -Werror .* -D_FORTIFY_SOURCE=' "$work/one/cadencer.log" ||
+  fail "the first build did not compile with dpkg-buildflags' flags and -Werror"
+# tmux, GNU screen and the locale are build dependencies: as root nothing
+# is left out (an ordinary user's build skips what needs another user).
+skipped=$(grep -E '\*\*\*Skipped|\(Skipped\)' "$work/one/cadencer.log" || true)
+if [ -n "$skipped" ]; then
+  echo "$skipped"
+  [ "$(id -u)" -ne 0 ] || fail "the package's build skipped the tests above"
+fi
 
 first=$(cd "$work/one" && ls ./*.deb)
 second=$(cd "$work/a/second/path" && ls ./*.deb)
@@ -60,10 +76,21 @@ deb=$(ls "$work"/one/cadencer_*.deb)
 echo "== package-check: lintian --pedantic"
 lintian --pedantic --fail-on error,warning,pedantic "$work"/one/cadencer_*.changes ||
   fail "lintian found the above"
+# The source package too, from a copy of the tree with no build in it.
+# Debian 12's lintian knows the policy only up to 4.6.2, older than the
+# current stable release's that debian/control follows.
+copy_tree "$work/source/cadencer"
+(cd "$work/source/cadencer" && dpkg-source -b . >"$work/source.log" 2>&1) || { cat "$work/source.log"; fail "dpkg-source -b failed"; }
+suppress=()
+[ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || suppress=(--suppress-tags newer-standards-version)
+echo "== package-check: lintian --pedantic on the source package${suppress[*]:+ (${suppress[*]})}"
+lintian --pedantic --fail-on error,warning,pedantic "${suppress[@]}" "$work"/source/cadencer_*.dsc ||
+  fail "lintian found the above in the source package"
 
 listing=$(dpkg-deb -c "$deb")
+docs=usr/share/doc/cadencer
 for file in usr/bin/cadencer usr/bin/listedit usr/share/man/man1/cadencer.1.gz usr/share/man/man1/listedit.1.gz \
-  usr/share/doc/cadencer/copyright usr/share/doc/cadencer/changelog.gz; do
+  $docs/copyright $docs/changelog.gz $docs/README.md.gz $docs/examples/cadencer.cfg; do
   grep -q "\./$file\$" <<<"$listing" || { echo "$listing"; fail "no $file in the package"; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -73,6 +100,15 @@ grep -q 'libvterm0' <<<"$depends" || fail "Depends: $depends names no libvterm0"
 # at start with a read-only relocation table, stack protector, checked
 # string and memory calls.
 dpkg-deb -x "$deb" "$work/unpacked"
+# What a user of the package reads: the README and the example checklist
+# as they are in the tree, and the changelog's newest entry this version's.
+zcat "$work/unpacked/$docs/README.md.gz" | cmp - "$here/README.md" || fail "$docs/README.md.gz is not the README"
+cmp "$work/unpacked/$docs/examples/cadencer.cfg" "$here/examples/cadencer.cfg" ||
+  fail "$docs/examples/cadencer.cfg is not examples/cadencer.cfg"
+zcat "$work/unpacked/$docs/changelog.gz" | head -n 1 | grep -qF "cadencer ($version)" ||
+  fail "$docs/changelog.gz does not begin with $version"
+zcat "$work/unpacked/usr/share/man/man1/cadencer.1.gz" | grep -qF "/$docs/examples/cadencer.cfg" ||
+  fail "cadencer(1) does not name $docs/examples/cadencer.cfg"
 for program in cadencer listedit; do
   binary="$work/unpacked/usr/bin/$program"
   file "$binary" | grep -q ', stripped' || fail "$(file "$binary"): not stripped"
@@ -100,7 +136,6 @@ echo "== package-check: debian/tests/smoke"
 mkdir "$work/smoke"
 AUTOPKGTEST_TMP="$work/smoke" sh "$here/debian/tests/smoke" </dev/null
 # The package's version is the program's.
-version=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)
 [ "$(cadencer --version)" = "cadencer $version" ] || fail "cadencer --version says $(cadencer --version), the package $version"
 if [ "$was_installed" != "install ok installed" ]; then
   echo "== package-check: apt remove cadencer"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's scripts use, where any is
-# missing:
-#   setup.sh               all but Windows: building, the tests, the fuzzers,
-#                          the benchmarks, the Debian package (tools/test.sh)
-#   setup.sh --build-only  building and running the program (tools/demo.sh)
-#   setup.sh --package     building the Debian package and checking it
-#                          (tools/package-check.sh)
-#   setup.sh --windows     all, and the cross compiler and Wine that
-#                          tools/test-windows.sh needs
+# missing. Each script the README names asks for its own group:
+#   setup.sh                 all but Windows: building, the tests, the fuzzers,
+#                            the benchmarks, the Debian package (tools/test.sh)
+#   setup.sh --build-only    building and running the program (tools/demo.sh)
+#   setup.sh --package       building the Debian package and checking it
+#                            (tools/package-check.sh)
+#   setup.sh --windows-build cross-compiling cadencer.exe, its tests and the
+#                            zip (tools/build-windows.sh)
+#   setup.sh --windows       all, and Wine, which tools/test-windows.sh needs
 # apt-get runs as root, or through sudo for a user sudo lets run it. Where
 # neither can be, it prints the lines for root to run, says why, and fails.
 set -euo pipefail
@@ -18,9 +19,17 @@ build=(
   libncurses-dev                                              # terminfo (libtinfo)
 )
 package=(
-  debhelper dpkg-dev lintian file                             # the Debian package and its checks
-  libgtest-dev faketime                                       # its build's tests, and its smoke test
+  dpkg-dev lintian file faketime                              # the Debian package's checks and smoke test
 )
+# and the package's build dependencies, read from debian/control (the
+# first of alternatives; debhelper for debhelper-compat), so the two never
+# differ.
+with_build_depends() {
+  local control
+  control=$(cd "$(dirname "$0")/.." && pwd)/debian/control
+  mapfile -t -O ${#package[@]} package < <(sed -n '/^Build-Depends:/,/^[^ ]/{/^ /p}' "$control" |
+    sed -E 's/^ *([a-z0-9.+-]+).*/\1/; s/^debhelper-compat$/debhelper/')
+}
 packages=(
   libgtest-dev                                                # the tests
   clang libclang-rt-dev                                       # the fuzzers, the sanitizer build
@@ -31,17 +40,24 @@ packages=(
   dialog                                                      # the benchmarks' comparisons
   python3                                                     # a JSON parser for listedit's --json in the tests
 )
+windows_build=(
+  build-essential cmake                                       # make, and cmake with cpack
+  g++-mingw-w64-x86-64-posix                                  # cadencer.exe and listedit.exe, their resources
+  libgtest-dev                                                # GoogleTest's source, for the Windows tests
+)
 windows=(
-  g++-mingw-w64-x86-64-posix wine64                           # cadencer.exe and its tests under Wine
+  wine64                                                      # the Windows build's tests under Wine
   python3-pefile                                              # the version resource read back from the .exe
 )
+case ${1:-} in --package | --windows | '') with_build_depends ;; esac
 case ${1:-} in
 --build-only) wanted=("${build[@]}") ;;
 --package) wanted=("${build[@]}" "${package[@]}") ;;
---windows) wanted=("${build[@]}" "${package[@]}" "${packages[@]}" "${windows[@]}") ;;
+--windows-build) wanted=("${windows_build[@]}") ;;
+--windows) wanted=("${build[@]}" "${package[@]}" "${packages[@]}" "${windows_build[@]}" "${windows[@]}") ;;
 '') wanted=("${build[@]}" "${package[@]}" "${packages[@]}") ;;
 *)
-  echo "usage: setup.sh [--build-only | --package | --windows]" >&2
+  echo "usage: setup.sh [--build-only | --package | --windows-build | --windows]" >&2
   exit 2
   ;;
 esac

@@ -481,9 +481,13 @@ struct PreparedJob {
         : side(sideName), directory(std::make_unique<TempDirectory>()), token(uniqueToken()) {
         const std::string& path = directory->path();
         stamps = path + "/stamps";
-        ::mkfifo((path + "/go").c_str(), 0600);
-        // Short enough for a checklist's command.
-        ::symlink(binary("BENCH_BINARY").c_str(), (path + "/gen").c_str());
+        // The job's gen link is short enough for a checklist's command; a
+        // side without its fifo or link could measure nothing.
+        if (::mkfifo((path + "/go").c_str(), 0600) != 0 ||
+            ::symlink(binary("BENCH_BINARY").c_str(), (path + "/gen").c_str()) != 0) {
+            std::perror(("pty_bench: " + path).c_str());
+            std::exit(3);
+        }
         const std::string job = "./gen generate " + kind + " " + std::to_string(bytes) + " stamps";
         std::vector<std::string> arguments;
         if (side == "bare") {

@@ -50,7 +50,7 @@ TEST(ListeditProgram, PlainModesAndBadArguments) {
         const char* errStart;
     } cases[] = {
         {"--help", 0, "usage: listedit", ""},
-        {"--version", 0, "listedit 2.0.0\n", ""},
+        {"--version", 0, "listedit " CADENCER_VERSION "\n", ""},
         {"--check ../jobs", 0, "cadencer.cfg: Cadencer reads it: 1 entry\n", ""},
         {"--list ../jobs", 0, "No.  Last run", ""},
         {"--check", 1, "cadencer.cfg: there is none here", ""},

@@ -46,7 +46,7 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
     EXPECT_NE(help.out.find("usage: cadencer"), std::string::npos);
     const Output version = runPlain("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "cadencer 2.0.0\n");
+    EXPECT_EQ(version.out, "cadencer " CADENCER_VERSION "\n");
 }
 
 TEST(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
@@ -302,7 +302,12 @@ TEST(TerminalRun, CtrlPWithoutAPrinterSaysSoForAMoment) {
 TEST(TerminalRun, ThePrinterStartsWithEverySignalsDefaultAction) {
     TempDirectory directory;
     ::mkdir("bin", 0755);
-    writeFile("bin/lp", "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > signals.txt\ncat > printed.txt\n");
+    // Read by the shell itself: a shell blocks every signal for a moment
+    // while it forks a command, so a grep started here could see its mask then.
+    writeFile("bin/lp", "#!/bin/sh\n"
+                        "while IFS= read -r line; do case $line in SigIgn*|SigBlk*) echo \"$line\";; esac; done "
+                        "< /proc/$$/status > signals.txt\n"
+                        "cat > printed.txt\n");
     ::chmod("bin/lp", 0755);
     PtyProgram program(fastRunWith(directory.path(), "PATH=" + directory.path() + "/bin:/usr/bin:/bin"));
     ASSERT_TRUE(program.waitForText("Pausing", 5s)) << program.terminal().screenText();

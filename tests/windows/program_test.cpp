@@ -127,7 +127,7 @@ TEST(WindowsCommandLine, OptionsAndAMissingConsole) {
         const char* err;  // the start of standard error
     };
     const Case cases[] = {
-        {"--version", 0, "cadencer 2.0.0\r\n", ""},
+        {"--version", 0, "cadencer " CADENCER_VERSION "\r\n", ""},
         {"--help", 0, "usage: cadencer [--help | --version]\r\n", ""},
         {"'/?'", 0, "usage: cadencer [--help | --version]\r\n", ""},
         {"-x", 2, "", "cadencer: unexpected argument '-x'; usage: cadencer [--help | --version]"},
