@@ -187,9 +187,13 @@ void OutputGuard::escapeIntermediate(char32_t character, std::string& out) {
         else
             state_ = State::Text;  // too long: dropped
     } else if (character != 0x7f) {
-        out += '\x1b';
-        out += intermediates_;
-        out += static_cast<char>(character);
+        // A final that starts a sequence or a string of its own is
+        // dropped: libvterm 0.1.4 starts that sequence whatever came between.
+        if (std::string_view("[]P_^XNOc").find(static_cast<char>(character)) == std::string_view::npos) {
+            out += '\x1b';
+            out += intermediates_;
+            out += static_cast<char>(character);
+        }
         state_ = State::Text;
     }
 }

@@ -20,7 +20,9 @@ namespace cadencer {
 //   East Asian wide blocks, to which libvterm gives a width of 2 or 0
 //   depending on where the reads were cut.
 // - An escape sequence or a control sequence passes only once whole, so
-//   that libvterm is never in the middle of one where the guard is not. A
+//   that libvterm is never in the middle of one where the guard is not;
+//   one with intermediates whose final would start another (CSI, a
+//   string, a single shift) is dropped, as libvterm 0.1.4 would start it. A
 //   control sequence (CSI) passes with at most 16 parameters,
 //   each at most 9999 (a count that large already covers the screen).
 //   Colours (SGR) with more become several sequences of the same meaning;

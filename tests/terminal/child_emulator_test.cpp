@@ -95,6 +95,7 @@ const Script scripts[] = {
     {"RepeatAfterTheCutInOneRead", {"Z" + cr50 + "\x1b[b" + "ok"}, {{25, "Zok"}}, 25, 4},
     {"RepeatAfterTheCutRepeatsTheLastCharacter", {"X" + cr50 + "Y" + cr50 + "\x1b[5b"}, {{24, ""}, {25, "YYYYY"}}, 25, 6},
     {"TheCutKeepsColours", {"\x1b[32m" + cr50 + "z"}, {{25, "z"}}, 25, 2, {{25, 1, 2, 0}}},
+    {"RepeatAfterAnIntermediateBeforeAString", {"x\x1b-\rPQ\x1b[1bA"}, {{1, "QQA"}}, 1, 4},
     // C1 controls and bytes that are no UTF-8.
     {"AC1ControlAsACharacterTakesNoCell", {"\xc2\x9bx"}, {{1, "x"}}, 1, 2},
     {"NextLineAsACharacter", {"\r\n\xc2\x85" "AB"}, {{1, ""}, {2, "AB"}}, 2, 3},

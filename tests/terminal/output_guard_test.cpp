@@ -61,6 +61,7 @@ const Case cases[] = {
     {"AnEscapeSequenceEndsAControlString", {"\x1b]0;t\x1b[31mx"}, "\x1b]0;t\x1b\\\x1b[31mx"},
     {"ANulStillFollowsADroppedSequence", {"\x1b(0\xc3\xa9\x1bN", ";m\x1b[m"}, "\x1b(0\xc3\xa9\0;m\x1b[m"s},
     {"ProtectionIsDropped", {"AB\x1b[1\"qCD\x1b[?K"}, "AB" "CD\x1b[?K"},
+    {"AnIntermediateBeforeAStringsStartIsDropped", {"x\x1b-\rPQ\x1b[1bA\x1b ["}, "x\rQ\x1b[1bA"},
     {"SingleShiftsAreDropped", {"\x1bN\xf0\x90\x8d\x88\xd2\x83\x1bOx"}, "\xf0\x90\x8d\x88\xd2\x83\0x"s},
     {"EscapeSequencesPass", {"\x1b(0q\x1b(B\x1b" "7\x1b#8"}, "\x1b(0q\x1b(B\x1b" "7\x1b#8"},
     // What cuts a sequence short is read as if the sequence were not there.
