@@ -7,7 +7,6 @@
 
 #include "terminal/ansi_colors.h"
 #include "terminal/write_all.h"
-#include "text/character_width.h"
 #include "text/utf8.h"
 
 namespace cadencer {
@@ -99,12 +98,6 @@ void ChildEmulator::feedEmulator(std::string_view bytes) {
         }
         bytes.remove_prefix(length);
     }
-}
-
-bool ChildEmulator::startsWithMark(std::string_view bytes) {
-    char32_t character = 0;
-    return !bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80 && utf8SequenceAt(bytes, 0, character) > 0 &&
-           cellWidth(character) == 0;
 }
 
 // Where the cursor still stands on the last glyph, a step back and forth

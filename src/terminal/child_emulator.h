@@ -44,7 +44,7 @@ public:
         const bool afterCharacter = guard_.endsWithCharacter() && (last >= 0x80 || lastGlyph_[0] == last);
         guarded_.clear();
         guard_.filter(bytes, guarded_);
-        if (afterCharacter && held_.empty() && startsWithMark(guarded_)) marksContinue_ = true;
+        if (afterCharacter && held_.empty() && startsPastAscii(guarded_)) marksContinue_ = true;
         if (held_.add(guarded_)) flush();
     }
 
@@ -76,8 +76,12 @@ private:
     // libvterm adds combining marks that come in a later write to the
     // character before them, but not where that character took the last
     // column (the cursor waits there for the next character to wrap). The
-    // character is then written again with its marks in one write.
-    static bool startsWithMark(std::string_view bytes);
+    // character is then written again with what comes, in one write, where
+    // that starts past ASCII (which libvterm's own table of marks decides:
+    // written again with a character that is no mark, it changes nothing).
+    static bool startsPastAscii(std::string_view bytes) {
+        return !bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80;
+    }
     std::string rewrittenGlyph();
 
     // Rows and columns from 0; row 0 is the top of the screen.

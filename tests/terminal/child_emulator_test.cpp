@@ -83,6 +83,7 @@ const Script scripts[] = {
     // libvterm reads a character of the line-drawing set apart from its marks, at the last column too.
     {"AMarkAtColumn80AfterLineDrawing", {"\x1b(0\x1b[;80Hi", refresh, "\xd2\x83"}, {{1, repeated(" ", 79) + "\xe2\x90\x8b"}}, 2, 1},
     {"AMarkAtColumn80AfterANewerMark", {"\x1b[;80H\xf0\x9d\xa9\x94", refresh, "\xd2\x83"}, {{2, ""}}, 1, 80},
+    {"AnOlderMarkAtColumn80AfterACutCharacter", {"\x1b[25;80H\x9e\xdb", refresh, "\x9e"}, {{24, ""}, {25, repeated(" ", 79) + "\xef\xbf\xbd\xdb\x9e"}}, 25, 80},
     {"AMarkAtColumn80AfterADroppedRepeat", {lineOf79 + "\xc3\xa9\x1b[2b", refresh, "\xcc\x81"}, {{1, lineOf79 + "\xc3\xa9\xcc\x81"}, {2, ""}}, 1, 80},
     // Scroll regions, lines inserted and deleted, scrolling.
     {"ScrollRegion", {"1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[3;1H\n\nx"}, {{1, "1"}, {2, ""}, {3, "x"}, {4, "4"}}, 3, 2},
