@@ -53,7 +53,13 @@ ChecklistEntry readEntry(FieldReader& reader, CharacterSet set) {
 }
 
 void writeEntry(FieldWriter& writer, const ChecklistEntry& entry, CharacterSet set) {
-    writer.writeText(writableDate(fixedText(entry.lastRun, dateWidth, set)));
+    // A date that starts as a byte-order mark does would lose it at the start
+    // of the file, where the reader passes over one: quoted, it reads back.
+    const std::string date = writableDate(fixedText(entry.lastRun, dateWidth, set));
+    if (date.starts_with("\xEF\xBB\xBF"))
+        writer.writeQuotedText(date);
+    else
+        writer.writeText(date);
     writer.writeNumber(entry.intervalDays);
     for (const std::string& line : entry.screenLines) writeTextLine(writer, line, set);
     writeTextLine(writer, entry.command, set);

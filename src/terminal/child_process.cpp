@@ -1,8 +1,8 @@
 // The start is a protocol between three processes over close-on-exec pipes:
 // the interpreter writes only the errno of a failed chdir or exec; the
-// starter then reports the interpreter's id or that errno (StartReport),
-// and later the interpreter's wait status, so that the program learns how
-// the interpreter ended although it is not its parent.
+// starter reports the interpreter's id as soon as it is forked, then 0 or
+// that errno, and later the interpreter's wait status, so that the program
+// learns how the interpreter ended although it is not its parent.
 #include "terminal/child_process.h"
 
 #include <fcntl.h>
@@ -80,13 +80,6 @@ pid_t waitFor(pid_t pid, int options, int* status = nullptr) {
         if (got >= 0 || errno != EINTR) return got;
     }
 }
-
-// What the starter tells the program: the interpreter's process id, or the
-// errno of the failure to start it.
-struct StartReport {
-    pid_t interpreter = -1;
-    int failure = 0;
-};
 
 // The terminal's modes while the type-ahead arrives: no echo, and every byte
 // kept as input (no line editing, signal or flow-control character), so
@@ -199,11 +192,17 @@ void watchForTheProgramsEnd(pid_t program) {
     // Back to the usual modes: what came in stays as input, already unechoed.
     retried([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &modes); });
 
-    StartReport report;
+    // The report comes in two parts: the interpreter's id once it is forked,
+    // then 0 or the errno of its failure to start. The interpreter waits for
+    // the first part to be sent (until `go` closes), so that a command that
+    // ends the starter at once still leaves the program knowing it ran.
     int failurePipe[2];
-    if (retried([&] { return ::pipe2(failurePipe, O_CLOEXEC); }) != 0) {
-        report.failure = errno;
-        writeRecord(3, report);
+    int go[2];
+    if (retried([&] { return ::pipe2(failurePipe, O_CLOEXEC); }) != 0 ||
+        retried([&] { return ::pipe2(go, O_CLOEXEC); }) != 0) {
+        const int failure = errno;
+        writeRecord(3, pid_t{-1});
+        writeRecord(3, failure);
         ::_exit(127);
     }
     pid_t interpreter = -1;
@@ -212,21 +211,25 @@ void watchForTheProgramsEnd(pid_t program) {
         interpreter = ::fork();
         if (interpreter == 0) {
             ::close(failurePipe[0]);
+            ::close(go[1]);
             ::close(3);
+            char byte = 0;
+            while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::close(go[0]);
             becomeInterpreter(launch, failurePipe[1]);
         }
     }
+    const int forkFailure = errno;
     ::close(failurePipe[1]);
-    if (interpreter < 0) {
-        report.failure = errno;
-    } else {
-        ::setpgid(interpreter, interpreter);
-        int failure = 0;
-        if (readAll(failurePipe[0], &failure, sizeof failure) == sizeof failure) report.failure = failure;
-        report.interpreter = interpreter;
-    }
+    ::close(go[0]);
+    int failure = interpreter < 0 ? forkFailure : 0;
+    if (interpreter > 0) ::setpgid(interpreter, interpreter);
+    writeRecord(3, interpreter);
+    ::close(go[1]);
+    if (interpreter > 0 && readAll(failurePipe[0], &failure, sizeof failure) != sizeof failure) failure = 0;
     ::close(failurePipe[0]);
-    writeRecord(3, report);
+    writeRecord(3, failure);
     // How the interpreter ended follows its start on the same pipe.
     int status = 0;
     bool ended = interpreter <= 0;
@@ -293,18 +296,22 @@ int ChildProcess::start(const ChildLaunch& launch, int rows, int columns) {
     if (pidFd_ >= 0) ::fcntl(pidFd_, F_SETFD, FD_CLOEXEC);
 
     writeAll(master_, launch.typeAhead);
-    StartReport report;
-    const bool reported = readAll(reportPipe[0], &report, sizeof report) == sizeof report;
+    pid_t interpreter = -1;
+    const bool forked = readAll(reportPipe[0], &interpreter, sizeof interpreter) == sizeof interpreter;
+    int failure = 0;
+    // A starter gone after the fork was ended by the command it started: the
+    // command ran (no failure is told), and how it ended is not known.
+    if (forked) readAll(reportPipe[0], &failure, sizeof failure);
     statusFd_ = reportPipe[0];
-    if (!reported || report.failure != 0 || report.interpreter <= 0) {
+    if (!forked || failure != 0 || interpreter <= 0) {
         waitForEnd(std::chrono::milliseconds::max());
-        if (!reported) {
+        if (!forked) {
             lastStartFailure = "the starter ended before it could start it";
             return cannotStart;
         }
-        return startFailure(report.failure);
+        return startFailure(failure != 0 ? failure : EAGAIN);
     }
-    group_ = report.interpreter;
+    group_ = interpreter;
     return 0;
 }
 

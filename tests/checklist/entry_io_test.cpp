@@ -147,5 +147,16 @@ TEST(WriteEntry, ADateHoldingLineFeedsStillReadsBackAsOneField) {
     }
 }
 
+// The reader passes over a byte-order mark at the very start of a file, so a
+// first date that starts with those bytes must still read back whole.
+TEST(WriteEntry, ADateThatStartsAsAByteOrderMarkReadsBackWhole) {
+    ChecklistEntry entry = workedExample();
+    entry.lastRun = fixedText("\xEF\xBB\xBF" "03-15-", 10);
+    FieldWriter writer;
+    writeEntry(writer, entry);
+    FieldReader reader(writer.bytes());
+    EXPECT_EQ(readEntry(reader), entry);
+}
+
 }  // namespace
 }  // namespace cadencer
