@@ -24,9 +24,9 @@ std::vector<std::string> endWordsOf(const ProgramEnd& end, const std::vector<Run
     return words;
 }
 
-std::vector<std::string> endLinesOf(const ProgramEnd& end, const std::vector<RunLog::RanJob>& ran) {
+std::vector<std::string> endLinesOf(const std::vector<std::string>& words) {
     std::vector<std::string> lines;
-    for (const std::string& word : endWordsOf(end, ran)) lines.push_back("cadencer: " + word);
+    for (const std::string& word : words) lines.push_back("cadencer: " + word);
     return lines;
 }
 

@@ -11,13 +11,13 @@
 
 namespace cadencer {
 
-// The lines for standard error, each "cadencer: " and one fact: the last
-// screen's words, then, where a key or a signal ended the cycle, what became
-// of the jobs that had run in it.
-std::vector<std::string> endLinesOf(const ProgramEnd& end, const std::vector<RunLog::RanJob>& ran);
-
-// The words the log keeps of the end: the lines above without "cadencer: ".
+// What the end says, one fact a line: the last screen's words, then, where
+// a key or a signal ended the cycle, what became of the jobs that had run
+// in it. The log keeps them as they are.
 std::vector<std::string> endWordsOf(const ProgramEnd& end, const std::vector<RunLog::RanJob>& ran);
+
+// The words as lines for standard error, each after "cadencer: ".
+std::vector<std::string> endLinesOf(const std::vector<std::string>& words);
 
 // How the log's header says the run stopped: "stopped by error 62",
 // "stopped at a failure screen", "cycle ended by Esc".

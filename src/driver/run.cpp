@@ -21,6 +21,7 @@
 #include "launcher/run_entry.h"
 #include "runlog/run_log.h"
 #include "text/error_numbers.h"
+#include "text/text_width.h"
 #include "text/run_error.h"
 
 namespace cadencer {
@@ -60,8 +61,7 @@ bool isDueOrSaid(const ChecklistEntry& entry, RunState& state) {
         return isDue(entry, state.today, state.calendar);
     } catch (const RunError& error) {
         const int number = static_cast<int>(state.entryIndex);
-        const auto last = entry.lastRun.find_last_not_of(' ');
-        const std::string date = last == std::string::npos ? "blank" : entry.lastRun.substr(0, last + 1);
+        const std::string date = withoutPadding(entry.lastRun).empty() ? "blank" : withoutPadding(entry.lastRun);
         const std::string what = error.number() == monthBeyondTables ? ": its month is past December"
                                  : error.number() == overflow       ? ": its year is larger than any year can be"
                                                                     : "";
@@ -143,8 +143,8 @@ ProgramEnd endOf(Console& console, std::exception_ptr failure, const std::string
     return ProgramEnd{};
 }
 
-void tellEnd(Console& console, const ProgramEnd& end, const std::vector<RunLog::RanJob>& ran) {
-    for (const std::string& line : endLinesOf(end, ran)) console.reportAfterEnd(line);
+void tellEnd(Console& console, const std::vector<std::string>& words) {
+    for (const std::string& line : endLinesOf(words)) console.reportAfterEnd(line);
 }
 
 // The run from the welcome to its end. Once the run log is open, every end
@@ -187,13 +187,14 @@ std::optional<ProgramEnd> runSequence(Console& console, FileCalls& calls, RunSta
         const int entry = onEntry && state.entryIndex >= 1
                               ? static_cast<int>(std::min(state.entryIndex, state.entryCount))
                               : 0;
+        const std::vector<std::string> words = endWordsOf(*end, log.ranJobs());
         // A directory without a checklist gets no log of its own.
         try {
             if (checklistFacts(calls, start).kind != FileKind::Missing)
-                log.recordStop(console.wallClock(), entry, stopTextOf(*end), endWordsOf(*end, log.ranJobs()));
+                log.recordStop(console.wallClock(), entry, stopTextOf(*end), words);
         } catch (...) {
         }
-        tellEnd(console, *end, log.ranJobs());
+        tellEnd(console, words);
     }
     for (const std::string& line : log.endLines()) console.reportAfterEnd(line);
     return end;
@@ -210,7 +211,7 @@ int runCadencer(Host& host, FileCalls& calls) {
         runSequence(console, calls, state, startDirectory);
     } catch (...) {
         // Before the log was open: a lock that another run holds, say.
-        tellEnd(console, endOf(console, std::current_exception(), startDirectory), {});
+        tellEnd(console, endWordsOf(endOf(console, std::current_exception(), startDirectory), {}));
     }
     console.presentScreen();
     return 0;

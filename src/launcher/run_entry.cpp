@@ -31,8 +31,7 @@ JobRecord jobRecordOf(const CommandReport& report, const ChecklistEntry& entry, 
     record.entryNumber = entryNumber;
     record.firstLine = withoutBlanksAround(entry.screenLines[0]);
     // The padding that the interpreter got too is left out, so that no line ends in blanks.
-    const auto last = report.commandLine.find_last_not_of(' ');
-    record.commandLine = last == std::string::npos ? "" : report.commandLine.substr(0, last + 1);
+    record.commandLine = withoutPadding(report.commandLine);
     record.end = report.end;
     record.seconds = std::chrono::duration<double>(report.took).count();
     record.outputRows = report.outputRows;

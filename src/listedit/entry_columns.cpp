@@ -49,11 +49,6 @@ constexpr std::size_t resultWidth = 9;  // "cut short", "signal 15"
 
 }  // namespace
 
-std::string withoutPadding(const std::string& text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string::npos ? "" : text.substr(0, last + 1);
-}
-
 EntryColumns columnsOf(const ChecklistEntry& entry, std::size_t number, DayNumber today) {
     EntryColumns columns;
     columns.number = std::to_string(number);

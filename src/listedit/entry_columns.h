@@ -21,9 +21,6 @@ struct EntryColumns {
     std::string lastResult;  // from cadencer.log: "ok", "exit 1", or empty
 };
 
-// A text without the blanks that pad it on the right.
-std::string withoutPadding(const std::string& text);
-
 EntryColumns columnsOf(const ChecklistEntry& entry, std::size_t number, DayNumber today);
 
 // One row of the list screen: 80 columns, the first text line cut at a

@@ -80,4 +80,9 @@ std::vector<ShownCharacter> shownCharacters(std::string_view text, CharacterSet 
     return characters;
 }
 
+std::string withoutPadding(const std::string& text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string::npos ? "" : text.substr(0, last + 1);
+}
+
 }  // namespace cadencer

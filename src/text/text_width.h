@@ -32,6 +32,9 @@ std::string_view keptText(std::string_view text, std::size_t columns, CharacterS
 // A fixed text: the kept text, padded with blanks to exactly `columns` columns.
 std::string fixedText(std::string_view text, std::size_t columns, CharacterSet set = CharacterSet::Utf8);
 
+// A text without the blanks that pad it on the right: a fixed text as it was written.
+std::string withoutPadding(const std::string& text);
+
 // One character as the screen shows it, for an editor that moves over it:
 // the byte after its end, and the cells it takes. A combining mark belongs
 // to the character before it.
