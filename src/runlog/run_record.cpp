@@ -105,10 +105,6 @@ std::string jobRecordText(const JobRecord& record) {
     return text + "\n";
 }
 
-std::string cycleEndText(const WallClock& when, int entryNumber, const std::string& key) {
-    return runStopText(when, entryNumber, "cycle ended by " + key, {});
-}
-
 std::string runStopText(const WallClock& when, int entryNumber, const std::string& how,
                         const std::vector<std::string>& words) {
     std::string text = dateTimeText(when) + "  " +

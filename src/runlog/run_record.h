@@ -47,8 +47,6 @@ std::string endText(const CommandEnd& end);
 
 // The bytes of a record, its ending empty line included.
 std::string jobRecordText(const JobRecord& record);
-// The record of a cycle ended by a key ("Esc", "Break") on an entry.
-std::string cycleEndText(const WallClock& when, int entryNumber, const std::string& key);
 // The record of a run that stopped: how ("stopped by error 62", "cycle ended
 // by Esc"), on which entry (0: before any), and what its end said.
 std::string runStopText(const WallClock& when, int entryNumber, const std::string& how,

@@ -64,7 +64,7 @@ TEST(RunRecord, EachWayAJobEndsHasItsHeader) {
 }
 
 TEST(RunRecord, AKeyThatEndsTheCycleLeavesOneLine) {
-    const std::string text = cycleEndText(WallClock{2026, 12, 21, 7, 31, 10, 0}, 3, "Esc");
+    const std::string text = runStopText(WallClock{2026, 12, 21, 7, 31, 10, 0}, 3, "cycle ended by Esc", {});
     EXPECT_EQ(text, "2026-12-21 07:31:10  entry 3  cycle ended by Esc\n\n");
     const std::vector<LogRecord> records = readRecords(text);
     ASSERT_EQ(records.size(), 1u);
@@ -128,7 +128,7 @@ std::string withCrLf(const std::string& text) {
 // A log written on Windows, CR LF line ends, reads as the same records.
 TEST(RunRecord, ALogWithCrLfLineEndsReadsAsOneWithLineFeeds) {
     const std::string first = jobRecordText(jobOf(1, {CommandEnd::Way::Exited, 0}, {"one", ""}));
-    const std::string second = cycleEndText(WallClock{2026, 12, 21, 7, 31, 10, 0}, 3, "Esc");
+    const std::string second = runStopText(WallClock{2026, 12, 21, 7, 31, 10, 0}, 3, "cycle ended by Esc", {});
     const std::string cut = jobRecordText(jobOf(2, {CommandEnd::Way::Exited, 1}, {"two"}));
     const std::vector<LogRecord> plain = readRecords(first + second + cut.substr(0, cut.size() - 1));
     const std::vector<LogRecord> crLf = readRecords(withCrLf(first + second + cut.substr(0, cut.size() - 1)));
