@@ -42,14 +42,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// BENCH_ROUNDS (3 to 51) asks for more rounds, to settle a noisy figure.
-int roundsAsked() {
+// BENCH_ROUNDS (3 to 51) asks for that many rounds of every figure, to
+// settle a noisy one; by default the output and key figures, whose rounds
+// spread widest on a shared machine, take 15, the others 5.
+int roundsAsked(int otherwise) {
     const char* asked = std::getenv("BENCH_ROUNDS");
     const int given = asked != nullptr ? std::atoi(asked) : 0;
-    return given >= 3 && given <= 51 ? given : 5;
+    return given >= 3 && given <= 51 ? given : otherwise;
 }
 
-const int rounds = roundsAsked();
+int rounds = roundsAsked(5);
 
 double monotonicSeconds() {
     timespec now{};
@@ -408,25 +410,70 @@ void stamp(const std::string& path, const char* what) {
     std::fclose(file);
 }
 
-// Says it is ready and waits for the bench to open the FIFO `go`; then
-// writes `bytes` of the kind of output in large writes, stamping the
-// moments of its first write and after its last. A burst stays quiet after
-// it, so that its last byte stands apart from what follows the job.
-int generate(const std::string& kind, long long bytes, const std::string& stampPath) {
+// One frame of a full-screen program, as top or a progress display draws
+// it: the cursor sent home, every row addressed and rewritten with its
+// colours and erased to its end, then a few fields updated in place.
+std::string frameOf(int frame) {
+    std::string text = "\x1b[H\x1b[1;37;44m top - frame " + std::to_string(frame) + "\x1b[K\x1b[0m";
+    for (int row = 2; row <= 24; ++row) {
+        text += "\x1b[" + std::to_string(row) + ";1H" + (row == 2 ? "\x1b[7m" : "") + std::to_string(1000 + row * 7) +
+                " user   20   0  " + std::to_string((frame * 31 + row * 17) % 99999) + "  S  " +
+                std::to_string((frame + row) % 100) + ".0  0:0" + std::to_string(row % 10) + " job-" + std::to_string(row) +
+                "\x1b[0m\x1b[K";
+    }
+    for (int field = 0; field < 6; ++field)
+        text += "\x1b[" + std::to_string(3 + field * 3) + ";40H\x1b[3" + std::to_string(1 + field) + "m" +
+                std::to_string((frame * 7 + field) % 1000) + "%\x1b[0m";
+    return text + "\x1b[25;1H";
+}
+
+// What the job writes, in the writes it makes them in: large ones of lines,
+// or for a full-screen program one write per frame.
+std::vector<std::string> writesOf(const std::string& kind) {
+    std::vector<std::string> writes;
+    if (kind == "fullscreen") {
+        for (int frame = 0; frame < 64; ++frame) writes.push_back(frameOf(frame));
+        return writes;
+    }
     std::string block;
     const std::string line = lineOf(kind);
     while (block.size() < 65536) block += line;
+    writes.push_back(block);
+    return writes;
+}
+
+// Says it is ready and waits for the bench to open the FIFO `go`; then
+// writes `bytes` of the kind of output, stamping the moments of its first
+// write and after its last, and its own processor time then. A burst stays
+// quiet after it, so that its last byte stands apart from what follows the job.
+int generate(const std::string& kind, long long bytes, const std::string& stampPath) {
+    const std::vector<std::string> writes = writesOf(kind);
     stamp(stampPath, "ready");
     const int go = ::open("go", O_RDONLY);
     if (go >= 0) ::close(go);
     stamp(stampPath, "start");
-    for (long long left = bytes; left > 0;) {
+    timespec cpuAtStart{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAtStart);
+    for (long long left = bytes, next = 0; left > 0; next = (next + 1) % static_cast<long long>(writes.size())) {
+        const std::string& block = writes[static_cast<std::size_t>(next)];
         const std::size_t length = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
-        const ssize_t written = ::write(STDOUT_FILENO, block.data(), length);
-        if (written <= 0) return 1;
-        left -= written;
+        for (std::size_t at = 0; at < length;) {
+            const ssize_t written = ::write(STDOUT_FILENO, block.data() + at, length - at);
+            if (written <= 0) return 1;
+            at += static_cast<std::size_t>(written);
+            left -= written;
+        }
     }
     stamp(stampPath, "end");
+    timespec cpuAtEnd{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAtEnd);
+    FILE* file = std::fopen(stampPath.c_str(), "a");
+    if (file != nullptr) {
+        std::fprintf(file, "jobcpu %.9f\n",
+                     static_cast<double>(cpuAtEnd.tv_sec - cpuAtStart.tv_sec) +
+                         static_cast<double>(cpuAtEnd.tv_nsec - cpuAtStart.tv_nsec) / 1e9);
+        std::fclose(file);
+    }
     if (bytes < 65536) std::this_thread::sleep_for(300ms);
     return 0;
 }
@@ -449,6 +496,7 @@ double stampOf(const std::string& path, const std::string& what) {
 struct JobRun {
     double seconds = -1;  // first write to the last byte on the bench's terminal
     double cpu = -1;      // the side's own processor seconds meanwhile
+    double jobCpu = -1;   // the job's own processor seconds, first write to last
 };
 
 // A condition asked at most every 20 ms, for one that reads a file.
@@ -545,6 +593,7 @@ JobRun measure(PreparedJob& job) {
     run.cpu = (job.side == "bare" ? threadCpuSeconds() : cpuOf(measured)) - cpuBefore;
     const double start = stampOf(job.stamps, "start");
     if (start > 0 && terminal.lastByteAt() > start) run.seconds = terminal.lastByteAt() - start;
+    run.jobCpu = stampOf(job.stamps, "jobcpu");
     if (isCadencer(job.side)) {
         terminal.waitForEnd(30, everyFewMs([&] {
                                 terminal.type(" ");
@@ -589,24 +638,29 @@ std::map<std::string, std::vector<JobRun>> jobRounds(const std::vector<std::stri
 const std::vector<std::pair<std::string, std::string>> againstBare = {
     {"Cadencer", "bare"}, {"before", "bare"}, {"tmux", "bare"}, {"screen", "bare"}};
 
-// At 100 MB the peers, each many times slower, are left out to keep the bench short.
-int output(const std::vector<std::string>& kinds, const std::vector<int>& sizes) {
+// Each kind of output at its sizes in MB. Over 20 MB the peers, each many
+// times slower, are left out to keep the bench short. Beside each side's
+// own processor time, the job's: what reading its output costs the writer.
+int output(const std::vector<std::pair<std::string, std::vector<int>>>& kinds) {
     const std::vector<std::string> everySide = presentSides({"Cadencer", "bare", "before", "tmux", "screen"});
     header(everySide, againstBare);
-    for (const std::string& kind : kinds) {
+    for (const auto& [kind, sizes] : kinds) {
         for (int megabytes : sizes) {
             std::vector<std::string> sides = everySide;
-            if (megabytes > 10) std::erase_if(sides, [](const std::string& side) { return side == "tmux" || side == "screen"; });
-            Figure time{kind + " " + std::to_string(megabytes) + " MB", "s", {}, {{"Cadencer", "bare", 1.15}}};
+            if (megabytes > 20) std::erase_if(sides, [](const std::string& side) { return side == "tmux" || side == "screen"; });
+            Figure time{kind + " " + std::to_string(megabytes) + " MB", "s", {}, {{"Cadencer", "bare", kind == "plain" ? 1.10 : 1.15}}};
             Figure cpu{"  processor", "ms/MB", {}, {{"Cadencer", "bare", 1.3}}};
+            Figure jobCpu{"  the job's processor", "ms/MB", {}, {{"Cadencer", "bare", 1.05}}};
             for (const auto& [side, runs] : jobRounds(sides, kind, megabytes * 1'000'000LL)) {
                 for (const JobRun& run : runs) {
                     time.samples[side].push_back(run.seconds);
                     cpu.samples[side].push_back(run.cpu < 0 ? -1 : run.cpu * 1000 / megabytes);
+                    jobCpu.samples[side].push_back(run.jobCpu < 0 ? -1 : run.jobCpu * 1000 / megabytes);
                 }
             }
             report(time, everySide, againstBare);
             report(cpu, everySide, againstBare);
+            report(jobCpu, everySide, againstBare);
         }
     }
     return 0;
@@ -867,11 +921,13 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> figures(argv + 1, argv + argc);
     if (figures.empty()) figures = {"output", "latency", "startup", "memory", "welcome", "esc", "wakeups"};
-    std::printf("%d interleaved rounds: median -below+above%% (the range of the rounds); ratios of medians\n", rounds);
+    std::printf("interleaved rounds: median -below+above%% (the range of the rounds); ratios of medians\n");
     for (const std::string& figure : figures) {
-        if (figure == "output") output({"plain", "coloured", "long-line"}, {10, 100});
-        else if (figure == "output10") output({"plain", "coloured", "long-line"}, {10});
-        else if (figure.starts_with("output:")) output({figure.substr(7, figure.rfind(':') - 7)}, {std::atoi(figure.c_str() + figure.rfind(':') + 1)});
+        rounds = roundsAsked(figure.starts_with("output") || figure == "keys" ? 15 : 5);
+        std::printf("%s: %d rounds\n", figure.c_str(), rounds);
+        if (figure == "output") output({{"plain", {10, 100}}, {"coloured", {10, 100}}, {"long-line", {10, 100}}, {"fullscreen", {20}}});
+        else if (figure == "output10") output({{"plain", {10}}, {"coloured", {10}}, {"long-line", {10}}, {"fullscreen", {20}}});
+        else if (figure.starts_with("output:")) output({{figure.substr(7, figure.rfind(':') - 7), {std::atoi(figure.c_str() + figure.rfind(':') + 1)}}});
         else if (figure == "latency") latency();
         else if (figure == "welcome") welcome();
         else if (figure == "startup") startup();
