@@ -64,9 +64,11 @@ Read readFrom(int fd, char* buffer, std::size_t size, ssize_t& got) {
 }
 
 // When the model is shown next while output comes. Output after a quiet
-// spell (no frame for showInterval) is shown at once, and the rest of its
-// burst as soon as that pauses; output that keeps coming is shown at most
-// once every showInterval, and as soon as it pauses for flowPause.
+// spell (no frame for showInterval), or the first output after a key was
+// relayed (the key's echo, or what the command answers it with), is shown
+// at once, and the rest of its burst as soon as that pauses; output that
+// keeps coming is shown at most once every showInterval, and as soon as it
+// pauses for flowPause.
 class FramePacing {
 public:
     FramePacing() : lastShown_(Clock::now() - showInterval) {}
@@ -77,14 +79,16 @@ public:
         }
         lastOutput_ = now;
     }
+    void keysRelayed() { answerAwaited_ = true; }
     void shown(Clock::time_point now) {
-        burstTail_ = unshown_ && afterQuiet();
+        burstTail_ = unshown_ && (afterQuiet() || answerAwaited_);
+        if (unshown_) answerAwaited_ = false;
         lastShown_ = now;
         unshown_ = false;
     }
     Clock::time_point due() const {
         if (!unshown_) return Clock::time_point::max();
-        if (afterQuiet()) return firstUnshown_;
+        if (afterQuiet() || answerAwaited_) return firstUnshown_;
         if (burstTail_) return std::min(lastOutput_ + burstPause, lastShown_ + burstLongest);
         return std::min(lastShown_ + showInterval, lastOutput_ + flowPause);
     }
@@ -93,6 +97,7 @@ private:
     bool afterQuiet() const { return firstUnshown_ - lastShown_ >= showInterval; }
 
     bool unshown_ = false;
+    bool answerAwaited_ = false;  // keys went to the command and nothing came since
     bool burstTail_ = false;  // the last frame was shown at once, so the rest of its burst may follow it soon
     Clock::time_point lastShown_;
     Clock::time_point firstUnshown_;
@@ -188,7 +193,10 @@ InterpreterRun runOnChildTerminal(const std::string& program, const std::string&
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t got = 0;
             switch (readFrom(session.keyboardFd, buffer, sizeof buffer, got)) {
-            case Read::Data: emulator.relayKeys(std::string_view(buffer, static_cast<std::size_t>(got))); break;
+            case Read::Data:
+                emulator.relayKeys(std::string_view(buffer, static_cast<std::size_t>(got)));
+                frames.keysRelayed();
+                break;
             case Read::Nothing: break;
             case Read::Closed:  // our own terminal is gone: as for a hang-up
                 phase = Phase::Ending;

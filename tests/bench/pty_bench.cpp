@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +181,7 @@ public:
     void watch(bool on) { watch_ = on; }
     void speakKittyKeyboard() { screen_.speakKittyKeyboard(); }
     bool shows(const std::string& text) const { return screen_.screenText().find(text) != std::string::npos; }
+    const VirtualTerminal& screen() const { return screen_; }
 
     void type(std::string_view bytes) {
         if (::write(master_, bytes.data(), bytes.size()) < 0) return;
@@ -189,7 +191,9 @@ public:
     // there), until the terminal has no more; false when nothing came.
     bool pump(double wait) {
         pollfd fd{master_, POLLIN, 0};
-        if (::poll(&fd, 1, static_cast<int>(wait * 1000)) <= 0) return false;
+        const auto nanoseconds = static_cast<long long>(std::max(0.0, wait) * 1e9);
+        const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
+        if (::ppoll(&fd, 1, &timeout, nullptr) <= 0) return false;
         bool came = false;
         for (;;) {
             const ssize_t got = ::read(master_, buffer_, sizeof buffer_);
@@ -275,12 +279,14 @@ struct Goal {
     double most;
 };
 
-// Samples of one figure for each side, in the order of the sides, and the goals it is held to.
+// Samples of one figure for each side, in the order of the sides, and the
+// goals it is held to; its value is their median, or another percentile.
 struct Figure {
     std::string name;
     std::string unit;
     std::map<std::string, std::vector<double>> samples;
     std::vector<Goal> goals;
+    double part = 0.5;
 };
 
 struct Summary {
@@ -289,13 +295,18 @@ struct Summary {
     double high = -1;
 };
 
-Summary summarise(std::vector<double> values) {
+// The median, or at another part the nearest-rank percentile, with the range.
+Summary summarise(std::vector<double> values, double part = 0.5) {
     values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
     if (values.empty()) return {};
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
+    double value = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    if (part != 0.5) {
+        const auto rank = static_cast<std::size_t>(std::ceil(part * static_cast<double>(n)));
+        value = values[std::min(n, std::max<std::size_t>(rank, 1)) - 1];
+    }
+    return {value, values.front(), values.back()};
 }
 
 std::string number(double value) {
@@ -345,7 +356,7 @@ void report(const Figure& figure, const std::vector<std::string>& sides,
     std::map<std::string, Summary> summaries;
     for (const std::string& side : sides) {
         const auto found = figure.samples.find(side);
-        summaries[side] = found == figure.samples.end() ? Summary{} : summarise(found->second);
+        summaries[side] = found == figure.samples.end() ? Summary{} : summarise(found->second, figure.part);
         line += padded(cellOf(summaries[side]), cellWidth);
     }
     for (const auto& [a, b] : ratios) {
@@ -808,6 +819,130 @@ int memory() {
 
 // ---- keys and wake-ups -----------------------------------------------------
 
+// A line of keys typed to `cat` at random spacings between `fewest` and
+// `most` ms: for each, the ms from its write to the moment the bench's
+// terminal shows its echo in its cell. The line starts where the cursor
+// stands on a blank rest of a row; Enter ends it.
+std::vector<double> echoes(Terminal& terminal, int keys, int fewest, int most, unsigned& seed) {
+    std::vector<double> waits;
+    auto blankRest = [&] {
+        const VirtualTerminal& screen = terminal.screen();
+        for (int column = screen.cursorColumn(); column <= 80; ++column)
+            if (screen.cellText(screen.cursorRow(), column) != " " && !screen.cellText(screen.cursorRow(), column).empty())
+                return false;
+        return true;
+    };
+    for (int tries = 0; tries < 30 && !blankRest(); ++tries) {
+        terminal.type("\r");
+        terminal.untilQuiet(0.05, 2);
+    }
+    const int row = terminal.screen().cursorRow();
+    const int first = terminal.screen().cursorColumn();
+    struct Pending {
+        int column;
+        std::string text;
+        double typedAt;
+    };
+    std::vector<Pending> pending;
+    auto settle = [&] {
+        std::erase_if(pending, [&](const Pending& key) {
+            if (terminal.screen().cellText(row, key.column) != key.text) return false;
+            waits.push_back((terminal.lastByteAt() - key.typedAt) * 1000);
+            return true;
+        });
+    };
+    double next = monotonicSeconds();
+    for (int key = 0; key < keys && first + key <= 80; ++key) {
+        while (monotonicSeconds() < next) {
+            terminal.pump(next - monotonicSeconds());
+            settle();
+        }
+        const std::string text(1, "abcdefgijknopqstvwxyz"[key % 21]);
+        pending.push_back({first + key, text, monotonicSeconds()});
+        terminal.type(text);
+        seed = seed * 1103515245u + 12345u;
+        next = monotonicSeconds() + (fewest + static_cast<int>((seed >> 16) % static_cast<unsigned>(most - fewest + 1))) / 1000.0;
+    }
+    terminal.until([&] {
+        settle();
+        return pending.empty();
+    }, 5);
+    terminal.type("\r");
+    terminal.untilQuiet(0.05, 2);
+    return waits;
+}
+
+// Keys typed to a job that echoes them (`cat` on its terminal, which
+// echoes): how long each echo takes to show, typed quickly (5-25 ms apart)
+// and slowly (50-150 ms apart), inside Cadencer, in tmux and on the bench's
+// own pseudo-terminal: the median and the 99th percentile of every key of
+// every round, with the range of them all.
+int keys() {
+    const std::vector<std::string> sides = presentSides({"Cadencer", "tmux", "bare", "before"});
+    const std::vector<std::pair<std::string, std::string>> againstTmux = {{"Cadencer", "tmux"}, {"before", "tmux"}, {"bare", "tmux"}};
+    header(sides, againstTmux);
+    Figure fast{"echo, keys 5-25 ms apart", "ms", {}, {{"Cadencer", "tmux", 1}}};
+    Figure slow{"echo, keys 50-150 ms apart", "ms", {}, {{"Cadencer", "tmux", 1}}};
+    const std::string job = "echo ready; exec cat";
+    std::vector<std::unique_ptr<TempDirectory>> directories;
+    // Cadencer's runs, each with its welcome pause, started together and cut short by keys.
+    std::map<std::string, std::vector<std::unique_ptr<Terminal>>> cadencers;
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& side : sides) {
+            if (!isCadencer(side)) continue;
+            directories.push_back(std::make_unique<TempDirectory>());
+            writeFile(directories.back()->path() + "/cadencer.cfg", dueEntry(job));
+            cadencers[side].push_back(std::make_unique<Terminal>(std::vector{cadencerOf(side)}, directories.back()->path()));
+            cadencers[side].back()->watch(true);
+        }
+    }
+    unsigned seed = 20270103;
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& side : sides) {
+            const std::string token = uniqueToken();
+            std::unique_ptr<Terminal> own;
+            Terminal* terminal = nullptr;
+            if (isCadencer(side)) {
+                terminal = cadencers[side][static_cast<std::size_t>(round)].get();
+                terminal->until(everyFewMs([&] {
+                                    if (!terminal->shows("ready")) terminal->type(" ");
+                                    return terminal->shows("ready");
+                                }), 60);
+            } else {
+                directories.push_back(std::make_unique<TempDirectory>());
+                const std::string& path = directories.back()->path();
+                writeFile(path + "/tmux.conf", "set -g status off\n");
+                own = std::make_unique<Terminal>(side == "tmux" ? std::vector<std::string>{"tmux", "-S", path + "/" + token, "-f", "tmux.conf", "new-session", job}
+                                                                : std::vector<std::string>{"sh", "-c", job},
+                                                 path);
+                own->watch(true);
+                terminal = own.get();
+                terminal->until([&] { return terminal->shows("ready"); }, 10);
+            }
+            terminal->untilQuiet(0.1, 5);
+            for (double wait : echoes(*terminal, 60, 5, 25, seed)) fast.samples[side].push_back(wait);
+            for (double wait : echoes(*terminal, 20, 50, 150, seed)) slow.samples[side].push_back(wait);
+            terminal->type("\x04");
+            if (side == "tmux")
+                for (pid_t pid : processesWith(token)) ::kill(pid, SIGTERM);
+            terminal->waitForEnd(30, everyFewMs([&] {
+                                     if (isCadencer(side)) terminal->type(" ");
+                                     return false;
+                                 }));
+        }
+    }
+    cadencers.clear();
+    while (!directories.empty()) directories.pop_back();
+    for (const Figure* figure : {&fast, &slow}) {
+        report(*figure, sides, againstTmux);
+        Figure tail = *figure;
+        tail.name = "  99th percentile";
+        tail.part = 0.99;
+        report(tail, sides, againstTmux);
+    }
+    return 0;
+}
+
 // Esc on the countdown to the termination message: the kitty protocol's
 // Esc beside the legacy ESC byte, which waits out the decoder's timeout.
 int esc() {
@@ -920,7 +1055,7 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<std::string> figures(argv + 1, argv + argc);
-    if (figures.empty()) figures = {"output", "latency", "startup", "memory", "welcome", "esc", "wakeups"};
+    if (figures.empty()) figures = {"output", "latency", "keys", "startup", "memory", "welcome", "esc", "wakeups"};
     std::printf("interleaved rounds: median -below+above%% (the range of the rounds); ratios of medians\n");
     for (const std::string& figure : figures) {
         rounds = roundsAsked(figure.starts_with("output") || figure == "keys" ? 15 : 5);
@@ -934,8 +1069,9 @@ int main(int argc, char** argv) {
         else if (figure == "memory") memory();
         else if (figure == "esc") esc();
         else if (figure == "wakeups") wakeups();
+        else if (figure == "keys") keys();
         else {
-            std::fprintf(stderr, "usage: pty_bench [output|output10|output:KIND:MB|latency|startup|memory|welcome|esc|wakeups]...\n");
+            std::fprintf(stderr, "usage: pty_bench [output|output10|output:KIND:MB|latency|keys|startup|memory|welcome|esc|wakeups]...\n");
             return 2;
         }
     }
