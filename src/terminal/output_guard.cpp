@@ -5,6 +5,9 @@
 #include "terminal/output_guard.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "text/utf8.h"
 
@@ -43,6 +46,26 @@ std::size_t validPrefix(std::string_view bytes, std::size_t at) {
     return have < length ? have : 0;
 }
 
+// How many bytes from the start are ASCII other than ESC, eight at a time:
+// a byte's top bit is set in `special` when the byte is 0x80 or above, or
+// ESC (its XOR with ESC is zero, and zero less one borrows into the top bit).
+std::size_t asciiRun(const char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t high = 0x8080808080808080u;
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const std::uint64_t escapes = word ^ (0x1b * ones);
+            const std::uint64_t special = (word | ((escapes - ones) & ~escapes)) & high;
+            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+        }
+    }
+    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80 && bytes[at] != '\x1b') ++at;
+    return at;
+}
+
 void appendNumber(std::string& out, long value) {
     if (value >= 0) out += std::to_string(value);
 }
@@ -67,14 +90,16 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
     }
     for (std::size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (state_ == State::Text && isPrintableAscii(byte)) {
-            // Plain text, the bulk of most output, at once.
-            std::size_t end = at + 1;
-            while (end < bytes.size() && isPrintableAscii(static_cast<unsigned char>(bytes[end]))) ++end;
-            if (afterWide_) out += '\0';
+        if (state_ == State::Text && byte < 0x80 && byte != escapeCharacter) {
+            // Plain text and the controls between it, the bulk of most
+            // output, at once: in text, every ASCII byte but ESC passes as it is.
+            const std::size_t end = at + asciiRun(bytes.data() + at, bytes.size() - at);
+            if (afterWide_ && isPrintableAscii(byte)) out += '\0';
             out.append(bytes, at, end - at);
-            lastPrinted_ = static_cast<unsigned char>(bytes[end - 1]);
-            printedLast_ = true;
+            std::size_t last = end;
+            while (last > at && !isPrintableAscii(static_cast<unsigned char>(bytes[last - 1]))) --last;
+            if (last > at) lastPrinted_ = static_cast<unsigned char>(bytes[last - 1]);
+            printedLast_ = last == end;
             afterWide_ = false;
             at = end;
             continue;
