@@ -14,6 +14,8 @@ namespace {
 
 // libvterm 0.1.4 can overflow its stack on larger writes.
 constexpr std::size_t feedChunk = 4096;
+// Runs shorter than this are left to libvterm: the cursor's move costs it as much.
+constexpr std::size_t shortestRun = 4;
 
 }  // namespace
 
@@ -82,22 +84,61 @@ void ChildEmulator::relayKeys(std::string_view bytes) {
 }
 
 void ChildEmulator::feedEmulator(std::string_view bytes) {
-    std::string first;
+    pending_.clear();
     if (marksContinue_) {
         marksContinue_ = false;
-        first = rewrittenGlyph();
+        pending_ = rewrittenGlyph();
     }
-    while (!bytes.empty()) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const TextRuns::Run run = runs_.next(bytes, at, shortestRun);
+        pending_.append(bytes.substr(at, run.start - at));
+        putText(bytes.substr(run.start, run.end - run.start));
+        at = run.end;
+    }
+    writePending();
+}
+
+void ChildEmulator::writePending() {
+    for (std::string_view bytes = pending_; !bytes.empty();) {
         const std::size_t length = endOfWrite(bytes, feedChunk);
-        if (!first.empty()) {
-            first.append(bytes.substr(0, length));
-            vterm_input_write(vterm_, first.data(), first.size());
-            first.clear();
-        } else {
-            vterm_input_write(vterm_, bytes.data(), length);
-        }
+        vterm_input_write(vterm_, bytes.data(), length);
         bytes.remove_prefix(length);
     }
+    pending_.clear();
+}
+
+void ChildEmulator::putText(std::string_view text) {
+    bool waited = false;  // whether the last character libvterm printed stayed at the last column
+    while (!text.empty() && runs_.plain()) {
+        pending_ += text[0];
+        text.remove_prefix(1);
+        if (text.size() < shortestRun) break;
+        writePending();
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(state_, &cursor);
+        if (lastGlyphWidth_ != 1 || lastGlyph_[1] != 0 || cursor.row != lastGlyphAt_.row ||
+            vterm_state_get_lineinfo(state_, cursor.row)->doublewidth)
+            break;
+        if (cursor.col != lastGlyphAt_.col + 1) {
+            // At the last column: the next character wraps, or without
+            // autowrap stays there too.
+            if (waited) break;
+            waited = true;
+            continue;
+        }
+        waited = false;
+        // Up to the cell before the last column; the last goes to libvterm.
+        const std::size_t direct = std::min<std::size_t>(text.size() - 1, screenColumns - 1 - cursor.col);
+        if (direct == 0) continue;
+        auto& cells = rowAt(cursor.row);
+        const auto first = static_cast<std::size_t>(cursor.col);
+        splitWide(cells, first, first + direct - 1);
+        for (std::size_t k = 0; k < direct; ++k)
+            cells[first + k] = Cell{static_cast<char32_t>(text[k]), penForeground_, penBackground_, underline_};
+        pending_ += "\x1b[" + std::to_string(direct) + "C";
+        text.remove_prefix(direct);
+    }
+    pending_.append(text);
 }
 
 // Where the cursor still stands on the last glyph, a step back and forth
