@@ -43,6 +43,37 @@ std::size_t validPrefix(std::string_view bytes, std::size_t at) {
     return have < length ? have : 0;
 }
 
+// The length of a whole control sequence at `at` that passes as it is (a
+// leader, at most mostParameters parameters of at most four digits each
+// without a leading zero, no intermediates, one mode at most, no repeat),
+// or 0: any other goes through the state machine.
+std::size_t plainSequence(std::string_view bytes, std::size_t at) {
+    const std::size_t size = bytes.size();
+    std::size_t end = at + 1;
+    if (end >= size || bytes[end] != '[') return 0;
+    ++end;
+    if (end < size && bytes[end] >= '<' && bytes[end] <= '?') ++end;
+    std::size_t count = 1;
+    std::size_t digits = 0;
+    for (bool zero = false; end < size; ++end) {
+        const char byte = bytes[end];
+        if (byte >= '0' && byte <= '9') {
+            if (zero || ++digits > 4) return 0;
+            zero = digits == 1 && byte == '0';
+        } else if (byte == ';') {
+            if (++count > OutputGuard::mostParameters) return 0;
+            digits = 0;
+            zero = false;
+        } else {
+            break;
+        }
+    }
+    if (end >= size) return 0;
+    const char final = bytes[end];
+    if (final < 0x40 || final > 0x7e || final == 'b' || ((final == 'h' || final == 'l') && count > 1)) return 0;
+    return end + 1 - at;
+}
+
 void appendNumber(std::string& out, long value) {
     if (value >= 0) out += std::to_string(value);
 }
@@ -69,8 +100,7 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (state_ == State::Text && isPrintableAscii(byte)) {
             // Plain text, the bulk of most output, at once.
-            std::size_t end = at + 1;
-            while (end < bytes.size() && isPrintableAscii(static_cast<unsigned char>(bytes[end]))) ++end;
+            const std::size_t end = at + printableRun(bytes.data() + at, bytes.size() - at);
             if (afterWide_) out += '\0';
             out.append(bytes, at, end - at);
             lastPrinted_ = static_cast<unsigned char>(bytes[end - 1]);
@@ -78,6 +108,14 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
             afterWide_ = false;
             at = end;
             continue;
+        }
+        if (state_ == State::Text && byte == 0x1b) {
+            if (const std::size_t length = plainSequence(bytes, at); length > 0) {
+                out.append(bytes, at, length);
+                printedLast_ = afterWide_ = false;
+                at += length;
+                continue;
+            }
         }
         if (byte < 0x80) {
             take(byte, out);

@@ -60,10 +60,8 @@ std::size_t TextRuns::escape(std::string_view bytes, std::size_t at) {
 }
 
 void TextRuns::controlSequence(char leader, long first, std::string_view intermediates, char final) {
-    if (intermediates == "!" && leader == 0 && final == 'p') {  // DECSTR
-        reset();
-        return;
-    }
+    // A soft reset (DECSTR) changes none of these in libvterm 0.1.4; where
+    // a later one resets them, it only makes them plainer: left alone.
     if (!intermediates.empty()) return;
     const bool set = final == 'h';
     if (final == 'h' || final == 'l') {
@@ -103,7 +101,7 @@ void TextRuns::escapeSequence(std::string_view intermediates, char final) {
         charsets_.ascii[static_cast<std::size_t>(designator - ',')] = false;
 }
 
-// What a reset (RIS, DECSTR) sets; the saved cursor stays.
+// What a full reset (RIS) sets; the saved cursor stays.
 void TextRuns::reset() {
     charsets_ = Charsets{};
     inserting_ = margins_ = false;
