@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "terminal/ansi_colors.h"
 #include "terminal/write_all.h"
@@ -133,9 +134,16 @@ void ChildEmulator::putText(std::string_view text) {
         auto& cells = rowAt(cursor.row);
         const auto first = static_cast<std::size_t>(cursor.col);
         splitWide(cells, first, first + direct - 1);
-        for (std::size_t k = 0; k < direct; ++k)
-            cells[first + k] = Cell{static_cast<char32_t>(text[k]), penForeground_, penBackground_, underline_};
-        pending_ += "\x1b[" + std::to_string(direct) + "C";
+        Cell cell{U' ', penForeground_, penBackground_, underline_};
+        for (std::size_t k = 0; k < direct; ++k) {
+            cell.glyph = static_cast<unsigned char>(text[k]);
+            std::memcpy(&cells[first + k], &cell, sizeof cell);  // whole, as in erase
+        }
+        // direct is at most 79: one digit or two.
+        pending_ += "\x1b[";
+        if (direct >= 10) pending_ += static_cast<char>('0' + direct / 10);
+        pending_ += static_cast<char>('0' + direct % 10);
+        pending_ += 'C';
         text.remove_prefix(direct);
     }
     pending_.append(text);
@@ -248,7 +256,9 @@ int ChildEmulator::erase(VTermRect rect, int, void* user) {
     for (int row = rect.start_row; row < rect.end_row && rect.start_col < rect.end_col; ++row) {
         auto& cells = self->rowAt(row);
         splitWide(cells, static_cast<std::size_t>(rect.start_col), static_cast<std::size_t>(rect.end_col - 1));
-        std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
+        // Copied whole rather than field by field, which the bit fields would make it.
+        for (int column = rect.start_col; column < rect.end_col; ++column)
+            std::memcpy(&cells[static_cast<std::size_t>(column)], &blank, sizeof blank);
     }
     return 1;
 }

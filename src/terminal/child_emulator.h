@@ -46,7 +46,10 @@ public:
         guarded_.clear();
         guard_.filter(bytes, guarded_);
         if (afterCharacter && held_.empty() && startsPastAscii(guarded_)) marksContinue_ = true;
-        if (held_.add(guarded_)) flush();
+        if (held_.passesThrough())
+            feedEmulator(guarded_);
+        else if (held_.add(guarded_))
+            flush();
     }
 
     // The model's cells as they are, and its cursor.

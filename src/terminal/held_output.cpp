@@ -20,8 +20,6 @@ bool HeldOutput::add(std::string_view bytes) {
     if (empty()) plain_ = coloursOnly_ && scanning_ == Scanning::Text;
     const std::size_t from = held_.size();
     held_.append(bytes);
-    // Once more than colours was set, nothing is held again: no need to scan.
-    if (!coloursOnly_) return true;
     scan(from);
     if (haveCut_) {
         haveCut_ = false;
