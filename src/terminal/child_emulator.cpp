@@ -111,13 +111,15 @@ void ChildEmulator::writePending() {
 void ChildEmulator::putText(std::string_view text) {
     bool waited = false;  // whether the last character libvterm printed stayed at the last column
     while (!text.empty() && runs_.plain()) {
+        const auto printed = static_cast<unsigned char>(text[0]);
         pending_ += text[0];
         text.remove_prefix(1);
         if (text.size() < shortestRun) break;
         writePending();
         VTermPos cursor{};
         vterm_state_get_cursorpos(state_, &cursor);
-        if (lastGlyphWidth_ != 1 || lastGlyph_[1] != 0 || cursor.row != lastGlyphAt_.row ||
+        // libvterm printed the character itself, in one cell on a row of single width.
+        if (lastGlyph_[0] != printed || lastGlyph_[1] != 0 || lastGlyphWidth_ != 1 || cursor.row != lastGlyphAt_.row ||
             vterm_state_get_lineinfo(state_, cursor.row)->doublewidth)
             break;
         if (cursor.col != lastGlyphAt_.col + 1) {

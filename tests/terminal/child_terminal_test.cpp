@@ -303,6 +303,8 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
         {"line drawing switched on part-way", frames(10, process) + "\x1b(0\x1b[4;10Hlqqqqqqqqk\x1b[5;10Hx        x" +
              "\x1b[6;10Hmqqqqqqqqj\x1b(B\x1b[5;12Hboxed in\x1b)0\x0e\x1b[7;10Hqqqqqqqqqq\x0f ascii again" +
              frames(2, process).substr(0, 150)},
+        {"a soft reset after insertion and another character set", frames(3, process) + "\x1b[4h\x1b(A\x1b[!p" +
+             "\x1b[3;1Hafter the reset ### pushed on\x1b[4;10Hand ### more"},
         {"wide characters and marks in a redraw", frames(30, [](int frame, int row) {
              return (row % 3 ? "\xe4\xb8\xad\xe6\x96\x87 " : "cafe\xcc\x81 ") + std::to_string(frame * row) +
                     (row % 4 ? " e\xcc\x81t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac" : " plain text here");
