@@ -114,10 +114,17 @@ void utf8(char32_t point, std::string& out) {
     }
 }
 
+// Printable ASCII, any of it, as a full-screen program writes its fields.
+void text(Input& in, std::string& out, unsigned length) {
+    const unsigned first = in.next();
+    const unsigned step = in.next() % 4 == 0 ? 1 : 0;
+    for (unsigned k = 0; k < length; ++k) out += static_cast<char>(' ' + (first + k * (step ? 1 : 7)) % 95);
+}
+
 // One piece of output, chosen by the input.
 void generate(Input& in, std::string& out, std::vector<Cut>& cuts) {
     const unsigned choice = in.next();
-    switch (choice % 20) {
+    switch (choice % 25) {
     case 0:
     case 1: {
         const unsigned length = in.next() % 90 + 1;
@@ -178,7 +185,30 @@ void generate(Input& in, std::string& out, std::vector<Cut>& cuts) {
     case 16: out += "\x1b[" + number(in) + ";" + number(in) + "H"; break;
     case 17: cuts.push_back(Cut{out.size(), in.next() % 2 == 0}); break;
     case 18: out += static_cast<char>(in.next()); break;
-    default: out += std::string(in.next() % 6 + 1, ';') + "m" + "\x1b[" + std::string(in.next() % 24, ';') + "m"; break;
+    case 19: {  // a field written in place
+        out += "\x1b[" + std::to_string(in.next() % 26 + 1) + ";" + std::to_string(in.next() % 82 + 1) + "H";
+        if (in.next() % 2) colours(in, out);
+        text(in, out, in.next() % 90 + 1);
+        break;
+    }
+    case 20: {  // a row of a full-screen program's frame
+        out += "\x1b[" + std::to_string(in.next() % 25 + 1) + ";1H";
+        if (in.next() % 2) colours(in, out);
+        text(in, out, in.next() % 100);
+        out += in.next() % 2 ? "\x1b[0m\x1b[K" : "\x1b[K";
+        break;
+    }
+    case 21: {  // what decides how printable ASCII shows
+        static constexpr std::array<std::string_view, 24> textModes = {
+            "\x1b[4h", "\x1b[4l", "\x1b[?69h", "\x1b[?69l", "\x0e", "\x0f", "\x1b(0", "\x1b(B", "\x1b)0", "\x1b)B",
+            "\x1bn", "\x1bo", "\x1b" "7", "\x1b" "8", "\x1b[s", "\x1b[u", "\x1b[!p", "\x1b#6", "\x1b#5",
+            "\x1b[?7l", "\x1b[?7h", "\x1b[5;60s", "\x1b[?1049h", "\x1b[?1049l"};
+        out += textModes[in.next() % textModes.size()];
+        break;
+    }
+    case 22: text(in, out, in.next() % 200 + 1); break;
+    case 23: out += std::string(in.next() % 6 + 1, ';') + "m" + "\x1b[" + std::string(in.next() % 24, ';') + "m"; break;
+    default: out += "\x1b[H"; break;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "terminal/ansi_colors.h"
 #include "terminal/write_all.h"
@@ -14,6 +15,8 @@ namespace {
 
 // libvterm 0.1.4 can overflow its stack on larger writes.
 constexpr std::size_t feedChunk = 4096;
+// Runs shorter than this are left to libvterm: the cursor's move costs it as much.
+constexpr std::size_t shortestRun = 4;
 
 }  // namespace
 
@@ -82,22 +85,70 @@ void ChildEmulator::relayKeys(std::string_view bytes) {
 }
 
 void ChildEmulator::feedEmulator(std::string_view bytes) {
-    std::string first;
+    pending_.clear();
     if (marksContinue_) {
         marksContinue_ = false;
-        first = rewrittenGlyph();
+        pending_ = rewrittenGlyph();
     }
-    while (!bytes.empty()) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const TextRuns::Run run = runs_.next(bytes, at, shortestRun);
+        pending_.append(bytes.substr(at, run.start - at));
+        putText(bytes.substr(run.start, run.end - run.start));
+        at = run.end;
+    }
+    writePending();
+}
+
+void ChildEmulator::writePending() {
+    for (std::string_view bytes = pending_; !bytes.empty();) {
         const std::size_t length = endOfWrite(bytes, feedChunk);
-        if (!first.empty()) {
-            first.append(bytes.substr(0, length));
-            vterm_input_write(vterm_, first.data(), first.size());
-            first.clear();
-        } else {
-            vterm_input_write(vterm_, bytes.data(), length);
-        }
+        vterm_input_write(vterm_, bytes.data(), length);
         bytes.remove_prefix(length);
     }
+    pending_.clear();
+}
+
+void ChildEmulator::putText(std::string_view text) {
+    bool waited = false;  // whether the last character libvterm printed stayed at the last column
+    while (!text.empty() && runs_.plain()) {
+        const auto printed = static_cast<unsigned char>(text[0]);
+        pending_ += text[0];
+        text.remove_prefix(1);
+        if (text.size() < shortestRun) break;
+        writePending();
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(state_, &cursor);
+        // libvterm printed the character itself, in one cell on a row of single width.
+        if (lastGlyph_[0] != printed || lastGlyph_[1] != 0 || lastGlyphWidth_ != 1 || cursor.row != lastGlyphAt_.row ||
+            vterm_state_get_lineinfo(state_, cursor.row)->doublewidth)
+            break;
+        if (cursor.col != lastGlyphAt_.col + 1) {
+            // At the last column: the next character wraps, or without
+            // autowrap stays there too.
+            if (waited) break;
+            waited = true;
+            continue;
+        }
+        waited = false;
+        // Up to the cell before the last column; the last goes to libvterm.
+        const std::size_t direct = std::min<std::size_t>(text.size() - 1, screenColumns - 1 - cursor.col);
+        if (direct == 0) continue;
+        auto& cells = rowAt(cursor.row);
+        const auto first = static_cast<std::size_t>(cursor.col);
+        splitWide(cells, first, first + direct - 1);
+        Cell cell{U' ', penForeground_, penBackground_, underline_};
+        for (std::size_t k = 0; k < direct; ++k) {
+            cell.glyph = static_cast<unsigned char>(text[k]);
+            std::memcpy(&cells[first + k], &cell, sizeof cell);  // whole, as in erase
+        }
+        // direct is at most 79: one digit or two.
+        pending_ += "\x1b[";
+        if (direct >= 10) pending_ += static_cast<char>('0' + direct / 10);
+        pending_ += static_cast<char>('0' + direct % 10);
+        pending_ += 'C';
+        text.remove_prefix(direct);
+    }
+    pending_.append(text);
 }
 
 // Where the cursor still stands on the last glyph, a step back and forth
@@ -207,7 +258,9 @@ int ChildEmulator::erase(VTermRect rect, int, void* user) {
     for (int row = rect.start_row; row < rect.end_row && rect.start_col < rect.end_col; ++row) {
         auto& cells = self->rowAt(row);
         splitWide(cells, static_cast<std::size_t>(rect.start_col), static_cast<std::size_t>(rect.end_col - 1));
-        std::fill(cells.begin() + rect.start_col, cells.begin() + rect.end_col, blank);
+        // Copied whole rather than field by field, which the bit fields would make it.
+        for (int column = rect.start_col; column < rect.end_col; ++column)
+            std::memcpy(&cells[static_cast<std::size_t>(column)], &blank, sizeof blank);
     }
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "terminal/held_output.h"
 #include "terminal/output_guard.h"
 #include "terminal/terminal_charset.h"
+#include "terminal/text_runs.h"
 
 namespace cadencer {
 
@@ -45,7 +46,10 @@ public:
         guarded_.clear();
         guard_.filter(bytes, guarded_);
         if (afterCharacter && held_.empty() && startsPastAscii(guarded_)) marksContinue_ = true;
-        if (held_.add(guarded_)) flush();
+        if (held_.passesThrough())
+            feedEmulator(guarded_);
+        else if (held_.add(guarded_))
+            flush();
     }
 
     // The model's cells as they are, and its cursor.
@@ -70,8 +74,20 @@ private:
         if (!held_.empty()) held_.release([this](std::string_view bytes) { feedEmulator(bytes); });
     }
 
-    // Writes to libvterm in pieces of at most 4 KiB, cut by endOfWrite.
+    // Writes to libvterm in pieces of at most 4 KiB, cut by endOfWrite;
+    // runs of printable ASCII, where they show as their own characters,
+    // into the cells directly (see putText).
     void feedEmulator(std::string_view bytes);
+    void writePending();
+
+    // A run of printable ASCII: libvterm prints its first character (with
+    // any wrap that waits, in its character set) and, where that left the
+    // cursor one column on, the characters up to the row's last column go
+    // straight into the cells; libvterm moves its cursor past them (CUF)
+    // and prints the next itself, so that what a repeat (CSI b) repeats,
+    // where marks in a later write go and the wait at the last column stay
+    // its own.
+    void putText(std::string_view text);
 
     // libvterm adds combining marks that come in a later write to the
     // character before them, but not where that character took the last
@@ -140,6 +156,8 @@ private:
     OutputGuard guard_;
     std::string guarded_;  // what the guard passed of the last output
     HeldOutput held_;       // output not yet given to libvterm
+    TextRuns runs_;         // the modes of what was given to libvterm
+    std::string pending_;   // what is to be given to libvterm next
     bool marksContinue_ = false;  // the next write starts with marks for the glyph the last one ended with
     // The glyph libvterm wrote last, and where.
     VTermPos lastGlyphAt_{-1, -1};

@@ -2,11 +2,8 @@
 // sequence), so that a sequence split between two reads is still known.
 #include "terminal/held_output.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include "console/screen.h"
+#include "text/utf8.h"
 
 namespace cadencer {
 namespace {
@@ -15,30 +12,7 @@ namespace {
 constexpr std::size_t holdLimit = 16384;
 constexpr std::size_t carriedLimit = 4096;
 
-bool isPrintable(unsigned char byte) { return byte >= 0x20 && byte < 0x7f; }
 bool isParameter(unsigned char byte) { return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':'; }
-
-// How many bytes from the start are printable ASCII, eight at a time: a
-// byte's top bit is set in `special` when the byte is 0x80 or above, 0x7f
-// (its low seven bits plus one reach 0x80), or below 0x20 (its low seven
-// bits plus 0x60 stay below 0x80). No sum carries into the next byte.
-std::size_t printableRun(const char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t high = 0x8080808080808080u;
-        constexpr std::uint64_t low = 0x7f7f7f7f7f7f7f7fu;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + at, sizeof word);
-            const std::uint64_t seven = word & low;
-            const std::uint64_t special = (word | (seven + ones) | ~(seven + 0x60 * ones)) & high;
-            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
-        }
-    }
-    while (at < size && isPrintable(static_cast<unsigned char>(bytes[at]))) ++at;
-    return at;
-}
 
 }  // namespace
 

@@ -16,6 +16,9 @@ public:
     // what is held now: output that is not plain, or a full hold.
     bool add(std::string_view bytes);
     bool empty() const { return held_.empty() && !cut_; }
+    // Whether nothing will be held again (more than colours was set), so
+    // that output may go to the emulator without passing through the hold.
+    bool passesThrough() const { return !coloursOnly_ && empty(); }
     // Gives the emulator, in order, what shows the same as all the output
     // since the last release, and empties the hold.
     void release(const std::function<void(std::string_view)>& read);

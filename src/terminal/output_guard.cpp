@@ -5,9 +5,6 @@
 #include "terminal/output_guard.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 #include "text/utf8.h"
 
@@ -46,24 +43,35 @@ std::size_t validPrefix(std::string_view bytes, std::size_t at) {
     return have < length ? have : 0;
 }
 
-// How many bytes from the start are ASCII other than ESC, eight at a time:
-// a byte's top bit is set in `special` when the byte is 0x80 or above, or
-// ESC (its XOR with ESC is zero, and zero less one borrows into the top bit).
-std::size_t asciiRun(const char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t high = 0x8080808080808080u;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + at, sizeof word);
-            const std::uint64_t escapes = word ^ (0x1b * ones);
-            const std::uint64_t special = (word | ((escapes - ones) & ~escapes)) & high;
-            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+// The length of a whole control sequence at `at` that passes as it is (a
+// leader, at most mostParameters parameters of at most four digits each
+// without a leading zero, no intermediates, one mode at most, no repeat),
+// or 0: any other goes through the state machine.
+std::size_t plainSequence(std::string_view bytes, std::size_t at) {
+    const std::size_t size = bytes.size();
+    std::size_t end = at + 1;
+    if (end >= size || bytes[end] != '[') return 0;
+    ++end;
+    if (end < size && bytes[end] >= '<' && bytes[end] <= '?') ++end;
+    std::size_t count = 1;
+    std::size_t digits = 0;
+    for (bool zero = false; end < size; ++end) {
+        const char byte = bytes[end];
+        if (byte >= '0' && byte <= '9') {
+            if (zero || ++digits > 4) return 0;
+            zero = digits == 1 && byte == '0';
+        } else if (byte == ';') {
+            if (++count > OutputGuard::mostParameters) return 0;
+            digits = 0;
+            zero = false;
+        } else {
+            break;
         }
     }
-    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80 && bytes[at] != '\x1b') ++at;
-    return at;
+    if (end >= size) return 0;
+    const char final = bytes[end];
+    if (final < 0x40 || final > 0x7e || final == 'b' || ((final == 'h' || final == 'l') && count > 1)) return 0;
+    return end + 1 - at;
 }
 
 void appendNumber(std::string& out, long value) {
@@ -103,6 +111,14 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
             afterWide_ = false;
             at = end;
             continue;
+        }
+        if (state_ == State::Text && byte == 0x1b) {
+            if (const std::size_t length = plainSequence(bytes, at); length > 0) {
+                out.append(bytes, at, length);
+                printedLast_ = afterWide_ = false;
+                at += length;
+                continue;
+            }
         }
         if (byte < 0x80) {
             take(byte, out);

@@ -1,6 +1,10 @@
 // UTF-8 decoding and encoding of one sequence.
 #include "text/utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace cadencer {
 
 std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& character) {
@@ -62,6 +66,50 @@ void appendUtf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
     }
+}
+
+// Eight bytes at a time: a byte's top bit is set in `special` when the byte
+// is 0x80 or above, 0x7f (its low seven bits plus one reach 0x80), or below
+// 0x20 (its low seven bits plus 0x60 stay below 0x80). No sum carries into
+// the next byte.
+std::size_t printableRun(const char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t high = 0x8080808080808080u;
+        constexpr std::uint64_t low = 0x7f7f7f7f7f7f7f7fu;
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const std::uint64_t seven = word & low;
+            const std::uint64_t special = (word | (seven + ones) | ~(seven + 0x60 * ones)) & high;
+            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+        }
+    }
+    auto printable = [](char byte) { return static_cast<unsigned char>(byte) >= 0x20 && static_cast<unsigned char>(byte) < 0x7f; };
+    while (at < size && printable(bytes[at])) ++at;
+    return at;
+}
+
+// Eight bytes at a time: a byte's top bit is set in `special` when the byte
+// is 0x80 or above, or ESC (its XOR with ESC is zero, and zero less one
+// borrows into the top bit). A borrow can only mark a byte above the first
+// ESC, so the lowest mark is always the first byte that ends the run.
+std::size_t asciiRun(const char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t high = 0x8080808080808080u;
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const std::uint64_t escapes = word ^ (0x1b * ones);
+            const std::uint64_t special = (word | ((escapes - ones) & ~escapes)) & high;
+            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+        }
+    }
+    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80 && bytes[at] != '\x1b') ++at;
+    return at;
 }
 
 }  // namespace cadencer

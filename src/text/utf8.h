@@ -17,4 +17,12 @@ bool isValidUtf8(std::string_view bytes);
 
 void appendUtf8(std::string& out, char32_t character);
 
+// How many bytes from the start are printable ASCII (0x20 to 0x7e), eight
+// at a time where it can.
+std::size_t printableRun(const char* bytes, std::size_t size);
+
+// How many bytes from the start are ASCII other than ESC, eight at a time
+// where it can.
+std::size_t asciiRun(const char* bytes, std::size_t size);
+
 }  // namespace cadencer

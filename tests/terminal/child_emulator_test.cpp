@@ -113,6 +113,23 @@ const Script scripts[] = {
     {"DoubleWidthLineErasesItsRightHalf", {repeated("y", 60) + "\x1b#6"}, {{1, repeated("y", 40)}}, 1, 61},
     {"EraseWithReverseOnKeepsTheBackground", {"\x1b[34;43;7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 1, 6}, {1, 80, 1, 6}}},
     {"WritingOverTheRightHalfOfAWideCharacter", {"\xe4\xb8\xad\bA"}, {{1, " A"}}, 1, 3},
+    // Runs of text, which the emulator puts into its cells itself where
+    // they show as their own characters: each state that changes that.
+    {"ARunTakesThePensColours", {"\x1b[31;44mabcdefgh\x1b[m"}, {{1, "abcdefgh"}}, 1, 9, {{1, 1, 4, 1}, {1, 8, 4, 1}, {1, 9, 7, 0}}},
+    {"ARunOverBothHalvesOfWideCharacters", {"\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\x1b[1;2Habcd"}, {{1, " abcd"}}, 1, 6},
+    {"ARunWrapsAtTheLastColumn", {"\x1b[1;75Habcdefghij"}, {{1, repeated(" ", 74) + "abcdef"}, {2, "ghij"}}, 2, 5},
+    {"ARunInTwoReadsAtTheLastColumn", {"\x1b[1;75Habcdef", "ghij"}, {{1, repeated(" ", 74) + "abcdef"}, {2, "ghij"}}, 2, 5},
+    {"ARunWithoutAutowrapStaysInTheLastColumn", {"\x1b[?7l\x1b[1;75Habcdefghij\x1b[?7h"}, {{1, repeated(" ", 74) + "abcdej"}, {2, ""}}, 1, 80},
+    {"ARepeatAfterARun", {"abcdefgh\x1b[3b"}, {{1, "abcdefghhhh"}}, 1, 12},
+    {"AMarkInTheNextReadAfterARun", {"abcdefgh", "\xcc\x81"}, {{1, "abcdefgh\xcc\x81"}}, 1, 9},
+    {"InsertionPushesTheRowOn", {"abcdef\r\x1b[4hUVWXYZ"}, {{1, "UVWXYZabcdef"}}, 1, 7},
+    {"LineDrawingInG0", {"\x1b(0qqqqqqxx\x1b(Bqqqq"}, {{1, repeated("\xe2\x94\x80", 6) + "\xe2\x94\x82\xe2\x94\x82qqqq"}}, 1, 13},
+    {"LineDrawingInG1ShiftedIn", {"\x1b)0\x0eqqqqq\x0fqqqqq"}, {{1, repeated("\xe2\x94\x80", 5) + "qqqqq"}}, 1, 11},
+    {"LineDrawingInG2ByALockingShift", {"\x1b*0\x1bnqqqqq\x0fqqqqq"}, {{1, repeated("\xe2\x94\x80", 5) + "qqqqq"}}, 1, 11},
+    {"TheBritishSet", {"\x1b(A######\x1b(B######"}, {{1, repeated("\xc2\xa3", 6) + "######"}}, 1, 13},
+    {"ACharacterSetDesignatedInAnEarlierRead", {"\x1b(0", "qqqqq"}, {{1, repeated("\xe2\x94\x80", 5)}}, 1, 6},
+    {"ADoubleWidthLineWrapsAtItsHalf", {"\x1b#6" + repeated("abcde", 9)}, {{1, repeated("abcde", 8)}, {2, "abcde"}}, 2, 6},
+    {"TextInAControlStringIsNoRun", {"\x1b]0;a title of a window\x07", "\x1b]2;more", " of it\x1b\\ok"}, {{1, "ok"}}, 1, 3},
 };
 
 class ChildScreenScript : public ::testing::TestWithParam<Script> {};

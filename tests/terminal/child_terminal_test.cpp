@@ -268,10 +268,47 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
         for (int k = 0; k < count; ++k) text += line(k) + "\n";
         return text;
     };
+    // A full-screen program's frames, as top draws them: each row addressed,
+    // coloured fields, the rest of the row erased, a few fields in place.
+    auto frames = [](int count, const std::function<std::string(int, int)>& row) {
+        std::string text;
+        for (int frame = 0; frame < count; ++frame) {
+            text += "\x1b[H\x1b[37;44m frame " + std::to_string(frame) + "\x1b[K\x1b[0m";
+            for (int k = 2; k <= 24; ++k)
+                text += "\x1b[" + std::to_string(k) + ";1H" + (k == 2 ? "\x1b[7m" : "") + row(frame, k) + "\x1b[0m\x1b[K";
+            for (int field = 0; field < 6; ++field)
+                text += "\x1b[" + std::to_string(3 + field * 3) + ";40H\x1b[3" + std::to_string(1 + field) + "m" +
+                        std::to_string((frame * 7 + field) % 1000) + "%\x1b[0m";
+        }
+        return text + "\x1b[25;1H";
+    };
+    auto process = [](int frame, int row) {
+        return std::to_string(1000 + row * 7) + " user   20   0  " + std::to_string((frame * 31 + row * 17) % 99999) +
+               "  S  " + std::to_string((frame + row) % 100) + ".0 job-" + std::to_string(row);
+    };
     const struct {
         const char* name;
         std::string output;
     } cases[] = {
+        {"a whole-screen redraw many times over", frames(300, process)},
+        {"rows of every length, to the last column and past it", frames(40, [](int frame, int row) {
+             return std::string(static_cast<std::size_t>((frame * 13 + row * 29) % 120), static_cast<char>('a' + row));
+         })},
+        {"a scroll region, cursor moves and erases", frames(20, process) + "\x1b[5;20r\x1b[20;1H" +
+             lines(40, [](int k) { return "scrolled " + std::to_string(k) + "\x1b[3;30Hup\x1b[20;1H"; }) +
+             "\x1b[r\x1b[10;5H\x1b[1Kleft\x1b[12;1Hwhole row\x1b[2K\x1b[14;3H\x1b[5Xcut\x1b[15;1H\x1b[3Pdel" +
+             "\x1b[16;1H\x1b[4@ins\x1bM\x1bMabove\x1b[22;1H\x1b[Jrest"},
+        {"insertion switched on part-way", frames(10, process) + "\x1b[5;1H\x1b[4hinserted before the row\x1b[4l" +
+             "\x1b[6;10Hwritten over" + frames(3, process).substr(0, 150) + "\x1b[4h\x1b[8;2Hpushed on\x1b[4l"},
+        {"line drawing switched on part-way", frames(10, process) + "\x1b(0\x1b[4;10Hlqqqqqqqqk\x1b[5;10Hx        x" +
+             "\x1b[6;10Hmqqqqqqqqj\x1b(B\x1b[5;12Hboxed in\x1b)0\x0e\x1b[7;10Hqqqqqqqqqq\x0f ascii again" +
+             frames(2, process).substr(0, 150)},
+        {"a soft reset after insertion and another character set", frames(3, process) + "\x1b[4h\x1b(A\x1b[!p" +
+             "\x1b[3;1Hafter the reset ### pushed on\x1b[4;10Hand ### more"},
+        {"wide characters and marks in a redraw", frames(30, [](int frame, int row) {
+             return (row % 3 ? "\xe4\xb8\xad\xe6\x96\x87 " : "cafe\xcc\x81 ") + std::to_string(frame * row) +
+                    (row % 4 ? " e\xcc\x81t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac" : " plain text here");
+         }) + "\x1b[3;2Hover the right half\x1b[4;5H\xe4\xb8\xad\x1b[4;5Hab"},
         {"just over two screens of lines", lines(60, [](int k) { return "line " + std::to_string(k); })},
         {"a screen and a few lines", lines(32, [](int k) { return "line " + std::to_string(k); })},
         {"plain lines", lines(6000, [](int k) { return "line " + std::to_string(k) + "\tend"; })},
@@ -307,7 +344,10 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
             ASSERT_EQ(screen.rowText(row), expected.rowText(row)) << "row " << row << "\n" << expected.screenText();
             for (int column = 1; column <= screenColumns; ++column) {
                 const Cell& cell = screen.cell(row, column);
-                ASSERT_EQ(expected.colorsAt(row, column), (std::pair{cell.foreground, cell.background}))
+                // The right half of a wide character shows in the colours of
+                // its left (libvterm's screen keeps none of its own there).
+                const int shown = cell.isRightHalf() ? column - 1 : column;
+                ASSERT_EQ(expected.colorsAt(row, shown), (std::pair{cell.foreground, cell.background}))
                     << "row " << row << " column " << column;
             }
         }

@@ -1,0 +1,118 @@
+// The scan of the guard's output: text, escape and control sequences whole,
+// control strings up to their ST.
+#include "terminal/text_runs.h"
+
+#include "text/utf8.h"
+
+namespace cadencer {
+
+TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size_t shortest) {
+    const std::size_t size = bytes.size();
+    for (std::size_t at = from; at < size;) {
+        if (inString_) {
+            const std::size_t end = bytes.find('\x1b', at);
+            if (end == std::string_view::npos) break;
+            inString_ = false;
+            at = end + 2;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            const std::size_t run = printableRun(bytes.data() + at, size - at);
+            if (run >= shortest) return Run{at, at + run};
+            at += run;
+        } else if (byte == 0x1b) {
+            at = escape(bytes, at);
+        } else {
+            if (byte == 0x0e) charsets_.left = 1;  // LS1 (SO)
+            if (byte == 0x0f) charsets_.left = 0;  // LS0 (SI)
+            ++at;
+        }
+    }
+    return Run{size, size};
+}
+
+// The sequence that starts with the ESC at `at`; where it ends.
+std::size_t TextRuns::escape(std::string_view bytes, std::size_t at) {
+    const std::size_t size = bytes.size();
+    std::size_t end = at + 1;
+    if (end >= size) return size;
+    if (bytes[end] == ']' || bytes[end] == 'P') {  // OSC, DCS
+        inString_ = true;
+        return end + 1;
+    }
+    if (bytes[end] != '[') {
+        while (end < size && bytes[end] >= 0x20 && bytes[end] < 0x30) ++end;
+        if (end >= size) return size;
+        escapeSequence(bytes.substr(at + 1, end - at - 1), bytes[end]);
+        return end + 1;
+    }
+    ++end;
+    const char leader = end < size && bytes[end] >= '<' && bytes[end] <= '?' ? bytes[end++] : 0;
+    long first = -1;
+    for (; end < size && bytes[end] >= '0' && bytes[end] <= '9'; ++end) first = (first < 0 ? 0 : first * 10) + (bytes[end] - '0');
+    while (end < size && bytes[end] >= '0' && bytes[end] <= ';') ++end;
+    const std::size_t intermediates = end;
+    while (end < size && bytes[end] >= 0x20 && bytes[end] < 0x30) ++end;
+    if (end >= size) return size;
+    controlSequence(leader, first, bytes.substr(intermediates, end - intermediates), bytes[end]);
+    return end + 1;
+}
+
+void TextRuns::controlSequence(char leader, long first, std::string_view intermediates, char final) {
+    // A soft reset (DECSTR) changes none of these in libvterm 0.1.4; where
+    // a later one resets them, it only makes them plainer: left alone.
+    if (!intermediates.empty()) return;
+    const bool set = final == 'h';
+    if (final == 'h' || final == 'l') {
+        if (leader == 0 && first == 4) inserting_ = set;  // IRM
+        if (leader == '?' && first == 69) margins_ = set;  // DECLRMM
+        if (leader == '?' && (first == 1048 || first == 1049)) {
+            if (set)
+                saved_ = charsets_;
+            else
+                restoreCursor();
+        }
+    } else if (leader == 0 && final == 's' && !margins_) {  // SCOSC; DECSLRM where margins are on
+        saved_ = charsets_;
+    } else if (leader == 0 && final == 'u') {  // SCORC
+        restoreCursor();
+    }
+}
+
+void TextRuns::escapeSequence(std::string_view intermediates, char final) {
+    if (intermediates.empty()) {
+        switch (final) {
+        case '7': saved_ = charsets_; break;    // DECSC
+        case '8': restoreCursor(); break;       // DECRC
+        case 'c': reset(); break;               // RIS
+        case 'n': charsets_.left = 2; break;    // LS2
+        case 'o': charsets_.left = 3; break;    // LS3
+        default: break;
+        }
+        return;
+    }
+    // A designation of a set of 94 characters to G0 to G3 (ESC ( to ESC +),
+    // or of 96 to G1 to G3 (ESC - to ESC /): ASCII only as ESC ( B and the like.
+    const char designator = intermediates[0];
+    if (designator >= '(' && designator <= '+')
+        charsets_.ascii[static_cast<std::size_t>(designator - '(')] = intermediates.size() == 1 && final == 'B';
+    else if (designator >= '-' && designator <= '/')
+        charsets_.ascii[static_cast<std::size_t>(designator - ',')] = false;
+}
+
+// What a full reset (RIS) sets; the saved cursor stays.
+void TextRuns::reset() {
+    charsets_ = Charsets{};
+    inserting_ = margins_ = false;
+}
+
+// The sets as they are or as saved, whichever the terminal takes: ASCII
+// only where both are.
+void TextRuns::restoreCursor() {
+    for (std::size_t set = 0; set < charsets_.ascii.size(); ++set)
+        charsets_.ascii[set] = charsets_.ascii[set] && saved_.ascii[set];
+    if (saved_.left != charsets_.left) charsets_.ascii[charsets_.left] = charsets_.ascii[saved_.left] = false;
+}
+
+}  // namespace cadencer
