@@ -130,7 +130,7 @@ int isatty(int fd) noexcept {
 }
 
 // It answers its failure rather than setting errno.
-int posix_fallocate(int fd, off_t offset, off_t length) noexcept {
+int posix_fallocate(int fd, off_t offset, off_t length) {
     static auto* const library = libraryCall<decltype(::posix_fallocate)>("posix_fallocate");
     if (active != nullptr && active->failsNow("posix_fallocate")) return active->errnoValue();
     return library(fd, offset, length);
