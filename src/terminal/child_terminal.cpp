@@ -22,8 +22,13 @@
 namespace cadencer {
 namespace {
 
-// While output flows the model is shown at most this often...
+// Output after this long without a frame is shown at once...
 constexpr auto showInterval = std::chrono::milliseconds(20);
+// ...output that keeps coming at most this often: a frame's write to the
+// terminal wakes the terminal's reader, which every 20 ms moves a job
+// writing a flood into a slower way of sharing the processors with this
+// program (measured: the job took twice as long in most runs)...
+constexpr auto floodInterval = std::chrono::milliseconds(50);
 // ...and once it pauses this long, at once: the last of it waits for no frame.
 constexpr auto flowPause = std::chrono::milliseconds(2);
 // The rest of a burst shown at once follows it when output pauses this long, or this long after it.
@@ -67,7 +72,7 @@ Read readFrom(int fd, char* buffer, std::size_t size, ssize_t& got) {
 // spell (no frame for showInterval), or the first output after a key was
 // relayed (the key's echo, or what the command answers it with), is shown
 // at once, and the rest of its burst as soon as that pauses; output that
-// keeps coming is shown at most once every showInterval, and as soon as it
+// keeps coming is shown at most once every floodInterval, and as soon as it
 // pauses for flowPause.
 class FramePacing {
 public:
@@ -90,7 +95,7 @@ public:
         if (!unshown_) return Clock::time_point::max();
         if (afterQuiet() || answerAwaited_) return firstUnshown_;
         if (burstTail_) return std::min(lastOutput_ + burstPause, lastShown_ + burstLongest);
-        return std::min(lastShown_ + showInterval, lastOutput_ + flowPause);
+        return std::min(lastShown_ + floodInterval, lastOutput_ + flowPause);
     }
 
 private:
