@@ -47,6 +47,7 @@ ChildEmulator::ChildEmulator(int masterFd, const TextEncoding& encoding)
 ChildEmulator::~ChildEmulator() { vterm_free(vterm_); }
 
 void ChildEmulator::load(const Screen& model) {
+    leaveLane();
     top_ = 0;
     for (int row = 1; row <= screenRows; ++row)
         for (int column = 1; column <= screenColumns; ++column) at(row - 1, column - 1) = model.cell(row, column);
@@ -63,9 +64,8 @@ void ChildEmulator::copyInto(Screen& model) {
             if (!(model.cell(row, column) == cell)) model.setCell(row, column, cell);
         }
     }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(state_, &cursor);
-    model.moveCursor(cursor.row + 1, cursor.col + 1);
+    const VTermPos at = cursor();
+    model.moveCursor(at.row + 1, at.col + 1);
 }
 
 void ChildEmulator::relayKeys(std::string_view bytes) {
@@ -85,18 +85,44 @@ void ChildEmulator::relayKeys(std::string_view bytes) {
 }
 
 void ChildEmulator::feedEmulator(std::string_view bytes) {
-    pending_.clear();
     if (marksContinue_) {
         marksContinue_ = false;
+        leaveLane();
         pending_ = rewrittenGlyph();
     }
     for (std::size_t at = 0; at < bytes.size();) {
-        const TextRuns::Run run = runs_.next(bytes, at, shortestRun);
-        pending_.append(bytes.substr(at, run.start - at));
-        putText(bytes.substr(run.start, run.end - run.start));
+        const TextRuns::Run run = runs_.next(bytes, at, lane_.on ? 1 : shortestRun, true);
+        if (run.start > at) {
+            leaveLane();
+            pending_.append(bytes.substr(at, run.start - at));
+        }
+        if (run.end > run.start) take(run, bytes.substr(run.start, run.end - run.start));
         at = run.end;
     }
     writePending();
+}
+
+void ChildEmulator::take(const TextRuns::Run& run, std::string_view bytes) {
+    switch (run.final) {
+    case 0:
+        if (putInLane(bytes)) return;
+        leaveLane();
+        putText(bytes);
+        return;
+    case 'H':
+    case 'f':
+        if (moveInLane()) return;
+        break;
+    case 'K':
+        if (!lane_.on) break;
+        eraseInLane();
+        return;
+    default:
+        if (lane_.on && penInLane(bytes)) return;
+        break;
+    }
+    leaveLane();
+    pending_.append(bytes);
 }
 
 void ChildEmulator::writePending() {
@@ -151,13 +177,138 @@ void ChildEmulator::putText(std::string_view text) {
     pending_.append(text);
 }
 
+VTermPos ChildEmulator::cursor() const {
+    if (lane_.on) return lane_.cursor;
+    VTermPos at{};
+    vterm_state_get_cursorpos(state_, &at);
+    return at;
+}
+
+// CUP as libvterm 0.1 to 0.3 take it without origin mode: row and column
+// from 1, a 0 or none as 1, kept on the screen.
+bool ChildEmulator::moveInLane() {
+    if (runs_.origin()) return false;
+    // Whatever waits for libvterm may make the row one of double width.
+    if (!lane_.on) writePending();
+    const int row = std::clamp(runs_.parameter(0, 1) - 1, 0, screenRows - 1);
+    if (vterm_state_get_lineinfo(state_, row)->doublewidth) return false;
+    if (!lane_.on) {
+        lane_ = Lane{};
+        lane_.on = true;
+    }
+    lane_.cursor = VTermPos{row, std::clamp(runs_.parameter(1, 1) - 1, 0, screenColumns - 1)};
+    return true;
+}
+
+// EL 0 (or none), 1 and 2; libvterm does nothing for any other.
+void ChildEmulator::eraseInLane() {
+    const int row = lane_.cursor.row;
+    const int column = lane_.cursor.col;
+    switch (runs_.parameter(0, 0)) {
+    case 0: ChildEmulator::erase(VTermRect{row, row + 1, column, screenColumns}, 0, this); break;
+    case 1: ChildEmulator::erase(VTermRect{row, row + 1, 0, column + 1}, 0, this); break;
+    case 2: ChildEmulator::erase(VTermRect{row, row + 1, 0, screenColumns}, 0, this); break;
+    default: break;
+    }
+}
+
+// SGR as libvterm sets the pen attributes the model keeps; the rest of its
+// attributes are libvterm's own, set when it is given the sequences.
+bool ChildEmulator::penInLane(std::string_view bytes) {
+    const std::size_t count = runs_.count();
+    for (std::size_t k = 0; k < count; ++k)
+        if (const int code = runs_.parameter(k, 0); code == 38 || code == 48) return false;
+    if (runs_.parameter(0, 0) == 0)
+        lane_.pen.assign(bytes);
+    else
+        lane_.pen.append(bytes);
+    for (std::size_t k = 0; k < count; ++k) {
+        const int code = runs_.parameter(k, 0);
+        if (code == 0) {
+            foreground_ = 7;
+            background_ = 0;
+            reverse_ = blink_ = bold_ = underline_ = false;
+        } else if (code == 1 || code == 22) {
+            bold_ = code == 1;
+        } else if (code == 4 || code == 21 || code == 24) {
+            underline_ = code != 24;
+        } else if (code == 5 || code == 25) {
+            blink_ = code == 5;
+        } else if (code == 7 || code == 27) {
+            reverse_ = code == 7;
+        } else if (code >= 30 && code <= 37) {
+            foreground_ = swapPcAndAnsiColor(code - 30);
+        } else if (code == 39) {
+            foreground_ = 7;
+        } else if (code >= 40 && code <= 47) {
+            background_ = swapPcAndAnsiColor(code - 40);
+        } else if (code == 49) {
+            background_ = 0;
+        } else if (code >= 90 && code <= 97) {
+            foreground_ = swapPcAndAnsiColor(code - 90 + 8);
+        } else if (code >= 100 && code <= 107) {
+            background_ = swapPcAndAnsiColor(code - 100 + 8);
+        }
+    }
+    updatePen();
+    // A program that sets colour after colour and never resets them: given
+    // to libvterm now, where the cursor it has does not matter.
+    if (lane_.pen.size() > 1024) {
+        vterm_input_write(vterm_, lane_.pen.data(), lane_.pen.size());
+        lane_.pen.clear();
+    }
+    return true;
+}
+
+bool ChildEmulator::putInLane(std::string_view text) {
+    if (!lane_.on || !runs_.plain()) return false;
+    const auto first = static_cast<std::size_t>(lane_.cursor.col);
+    // At the last column the cursor waits for a wrap: libvterm's to keep.
+    if (first + text.size() >= screenColumns) return false;
+    auto& cells = rowAt(lane_.cursor.row);
+    const std::size_t last = first + text.size() - 1;
+    splitWide(cells, first, last);
+    Cell cell{U' ', penForeground_, penBackground_, underline_};
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        cell.glyph = static_cast<unsigned char>(text[k]);
+        std::memcpy(&cells[first + k], &cell, sizeof cell);  // whole, as in erase
+    }
+    lane_.printed = true;
+    lane_.last = VTermPos{lane_.cursor.row, static_cast<int>(last)};
+    lane_.lastCharacter = text.back();
+    lane_.cursor.col = static_cast<int>(last + 1);
+    lastGlyphAt_ = lane_.last;
+    lastGlyphWidth_ = 1;
+    lastGlyph_.fill(0);
+    lastGlyph_[0] = static_cast<unsigned char>(text.back());
+    return true;
+}
+
+void ChildEmulator::leaveLane() {
+    if (!lane_.on) return;
+    lane_.on = false;
+    std::string sync;
+    const auto appendMove = [&sync](VTermPos to) {
+        sync += "\x1b[" + std::to_string(to.row + 1) + ";" + std::to_string(to.col + 1) + "H";
+    };
+    Cell kept{};
+    if (lane_.printed) {
+        kept = at(lane_.last.row, lane_.last.col);
+        appendMove(lane_.last);
+        sync += lane_.lastCharacter;
+    }
+    appendMove(lane_.cursor);
+    sync += lane_.pen;
+    vterm_input_write(vterm_, sync.data(), sync.size());
+    if (lane_.printed) at(lane_.last.row, lane_.last.col) = kept;
+}
+
 // Where the cursor still stands on the last glyph, a step back and forth
 // (which leaves its wait for the next character) and the glyph again;
 // elsewhere nothing.
 std::string ChildEmulator::rewrittenGlyph() {
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(state_, &cursor);
-    if (lastGlyphWidth_ <= 0 || cursor.row != lastGlyphAt_.row || cursor.col != lastGlyphAt_.col) return {};
+    const VTermPos at = cursor();
+    if (lastGlyphWidth_ <= 0 || at.row != lastGlyphAt_.row || at.col != lastGlyphAt_.col) return {};
     std::string again = "\b\x1b[C";
     for (const uint32_t character : lastGlyph_) {
         if (character == 0) break;

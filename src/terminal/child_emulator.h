@@ -76,9 +76,37 @@ private:
 
     // Writes to libvterm in pieces of at most 4 KiB, cut by endOfWrite;
     // runs of printable ASCII, where they show as their own characters,
-    // into the cells directly (see putText).
+    // into the cells directly (see putText), and a full-screen program's
+    // moves, erases, colours and text in the lane below.
     void feedEmulator(std::string_view bytes);
+    void take(const TextRuns::Run& run, std::string_view bytes);
     void writePending();
+
+    // From a cursor move (CUP) on, as long as nothing else comes, moves,
+    // erases in the row (EL), colours (SGR, but for 38 and 48) and text
+    // that ends before the row's last column are taken into the cells here
+    // and not given to libvterm, each as libvterm takes it: the lane. It
+    // starts only where the move goes where it would without origin mode,
+    // to a row of single width, and the text only where it shows as its
+    // own characters (TextRuns::plain). Everything else leaves the lane
+    // first, which brings libvterm to where it left off: the lane's last
+    // character printed again in its place (so that a repeat or a mark
+    // after it finds it, its cell kept as the lane wrote it), the cursor
+    // moved and the colours set as they were set.
+    struct Lane {
+        bool on = false;
+        VTermPos cursor{};
+        std::string pen;  // the colour sequences since the last that reset them all
+        bool printed = false;
+        VTermPos last{};  // where the lane's last character went
+        char lastCharacter = 0;
+    };
+    bool moveInLane();
+    void eraseInLane();
+    bool penInLane(std::string_view bytes);
+    bool putInLane(std::string_view text);
+    void leaveLane();
+    VTermPos cursor() const;
 
     // A run of printable ASCII: libvterm prints its first character (with
     // any wrap that waits, in its character set) and, where that left the
@@ -158,6 +186,7 @@ private:
     HeldOutput held_;       // output not yet given to libvterm
     TextRuns runs_;         // the modes of what was given to libvterm
     std::string pending_;   // what is to be given to libvterm next
+    Lane lane_;
     bool marksContinue_ = false;  // the next write starts with marks for the glyph the last one ended with
     // The glyph libvterm wrote last, and where.
     VTermPos lastGlyphAt_{-1, -1};

@@ -6,7 +6,7 @@
 
 namespace cadencer {
 
-TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size_t shortest) {
+TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size_t shortest, bool sequences) {
     const std::size_t size = bytes.size();
     for (std::size_t at = from; at < size;) {
         if (inString_) {
@@ -22,6 +22,8 @@ TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size
             if (run >= shortest) return Run{at, at + run};
             at += run;
         } else if (byte == 0x1b) {
+            Run sequence{at, at};
+            if (sequences && plainSequence(bytes, at, sequence)) return sequence;
             at = escape(bytes, at);
         } else {
             if (byte == 0x0e) charsets_.left = 1;  // LS1 (SO)
@@ -30,6 +32,53 @@ TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size
         }
     }
     return Run{size, size};
+}
+
+// ESC [, digits and semicolons, and H, f, K or m.
+bool TextRuns::plainSequence(std::string_view bytes, std::size_t at, Run& run) {
+    const std::size_t size = bytes.size();
+    std::size_t end = at + 1;
+    if (end >= size || bytes[end] != '[') return false;
+    count_ = 1;
+    parameters_[0] = -1;
+    int digits = 0;
+    for (++end; end < size; ++end) {
+        const char byte = bytes[end];
+        if (byte >= '0' && byte <= '9') {
+            if (++digits > 5) return false;
+            int& value = parameters_[count_ - 1];
+            value = (value < 0 ? 0 : value * 10) + (byte - '0');
+        } else if (byte == ';') {
+            if (count_ == mostParameters) return false;
+            parameters_[count_++] = -1;
+            digits = 0;
+        } else if (byte == 'H' || byte == 'f' || byte == 'K' || byte == 'm') {
+            run.final = byte;
+            run.end = end + 1;
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A control sequence's parameters from `at` on, a subparameter (after a
+// colon) as one of them, large numbers held at a million, which names no
+// mode; where they end.
+std::size_t TextRuns::readParameters(std::string_view bytes, std::size_t at) {
+    count_ = 1;
+    parameters_[0] = -1;
+    for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= ';'; ++at) {
+        const char byte = bytes[at];
+        if (byte == ':' || byte == ';') {
+            if (count_ < mostParameters) parameters_[count_++] = -1;
+            continue;
+        }
+        int& value = parameters_[count_ - 1];
+        value = value >= 1'000'000 ? value : (value < 0 ? 0 : value * 10) + (byte - '0');
+    }
+    return at;
 }
 
 // The sequence that starts with the ESC at `at`; where it ends.
@@ -49,34 +98,45 @@ std::size_t TextRuns::escape(std::string_view bytes, std::size_t at) {
     }
     ++end;
     const char leader = end < size && bytes[end] >= '<' && bytes[end] <= '?' ? bytes[end++] : 0;
-    long first = -1;
-    for (; end < size && bytes[end] >= '0' && bytes[end] <= '9'; ++end) first = (first < 0 ? 0 : first * 10) + (bytes[end] - '0');
-    while (end < size && bytes[end] >= '0' && bytes[end] <= ';') ++end;
+    end = readParameters(bytes, end);
     const std::size_t intermediates = end;
     while (end < size && bytes[end] >= 0x20 && bytes[end] < 0x30) ++end;
     if (end >= size) return size;
-    controlSequence(leader, first, bytes.substr(intermediates, end - intermediates), bytes[end]);
+    controlSequence(leader, bytes.substr(intermediates, end - intermediates), bytes[end]);
     return end + 1;
 }
 
-void TextRuns::controlSequence(char leader, long first, std::string_view intermediates, char final) {
+void TextRuns::controlSequence(char leader, std::string_view intermediates, char final) {
     // A soft reset (DECSTR) changes none of these in libvterm 0.1.4; where
     // a later one resets them, it only makes them plainer: left alone.
     if (!intermediates.empty()) return;
+    const int first = parameter(0, -1);
     const bool set = final == 'h';
     if (final == 'h' || final == 'l') {
         if (leader == 0 && first == 4) inserting_ = set;  // IRM
-        if (leader == '?' && first == 69) margins_ = set;  // DECLRMM
-        if (leader == '?' && (first == 1048 || first == 1049)) {
-            if (set)
-                saved_ = charsets_;
-            else
-                restoreCursor();
-        }
+        if (leader == '?')
+            for (std::size_t k = 0; k < count_; ++k) decMode(parameters_[k], set, k == 0);
     } else if (leader == 0 && final == 's' && !margins_) {  // SCOSC; DECSLRM where margins are on
         saved_ = charsets_;
     } else if (leader == 0 && final == 'u') {  // SCORC
         restoreCursor();
+    }
+}
+
+// A DEC mode set or reset by a sequence's first parameter, which every
+// libvterm reads, or by a later one, which only some read: a later one may
+// set a mode but never resets one, and where it saves the cursor the
+// saved sets are unsure.
+void TextRuns::decMode(int mode, bool set, bool first) {
+    if (mode == 69 && (set || first)) margins_ = set;  // DECLRMM
+    if (mode == 6 && (set || first)) origin_ = set;    // DECOM
+    if (mode == 1048 || mode == 1049) {
+        if (!set)
+            restoreCursor();
+        else if (first)
+            saved_ = charsets_;
+        else
+            saved_ = Charsets{{false, false, false, false}, charsets_.left};
     }
 }
 
@@ -104,7 +164,7 @@ void TextRuns::escapeSequence(std::string_view intermediates, char final) {
 // What a full reset (RIS) sets; the saved cursor stays.
 void TextRuns::reset() {
     charsets_ = Charsets{};
-    inserting_ = margins_ = false;
+    inserting_ = margins_ = origin_ = false;
 }
 
 // The sets as they are or as saved, whichever the terminal takes: ASCII

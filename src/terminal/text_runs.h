@@ -1,6 +1,7 @@
 // What the emulator writes to libvterm, read for runs of printable ASCII
-// that the emulator may put into its cells itself, and for the few modes
-// that decide whether such a run shows as its own characters.
+// and the plainest cursor moves, erases and colours, which the emulator may
+// take into its cells itself, and for the few modes that decide whether
+// text shows as its own characters and where a move goes.
 #pragma once
 
 #include <array>
@@ -16,22 +17,43 @@ namespace cadencer {
 // set, say) or left and right margins (DECLRMM) may be set. Where it is
 // unsure (a saved cursor restored, which some terminals restore the
 // character sets with), it takes the set for another than ASCII until one
-// is designated again.
+// is designated again; a mode that a later parameter of a DEC mode
+// sequence sets counts as set, since libvterm 0.3 reads every parameter
+// there and 0.1 the first.
 class TextRuns {
 public:
+    static constexpr std::size_t mostParameters = 16;  // as many as libvterm keeps
+    // A run of text, or a control sequence in its plainest form: no leader
+    // or intermediates, at most 16 parameters that are plain numbers of at
+    // most five digits, a cursor move (CUP, HVP), an erase in the row (EL)
+    // or colours (SGR).
     struct Run {
         std::size_t start;
         std::size_t end;
+        char final = 0;  // the sequence's final byte; 0 for text
     };
     // The next run of printable ASCII outside a control string from `from`
-    // on, at least `shortest` long (start and end at the end of `bytes`
-    // where none is), with the modes set before it read.
-    Run next(std::string_view bytes, std::size_t from, std::size_t shortest);
+    // on, at least `shortest` long, or with `sequences` the next plain
+    // sequence if that comes first (start and end at the end of `bytes`
+    // where there is neither), with the modes set before it read.
+    Run next(std::string_view bytes, std::size_t from, std::size_t shortest, bool sequences = false);
     bool plain() const { return !inserting_ && !margins_ && charsets_.ascii[charsets_.left]; }
+    // Whether origin mode (DECOM) may be on, which puts a move's row and
+    // column within the scroll region.
+    bool origin() const { return origin_; }
+    // The parameters of the sequence `next` gave last: how many (one where
+    // there are none), and each, or `fallback` where it is left out.
+    std::size_t count() const { return count_; }
+    int parameter(std::size_t index, int fallback) const {
+        return index < count_ && parameters_[index] >= 0 ? parameters_[index] : fallback;
+    }
 
 private:
     std::size_t escape(std::string_view bytes, std::size_t at);
-    void controlSequence(char leader, long first, std::string_view intermediates, char final);
+    bool plainSequence(std::string_view bytes, std::size_t at, Run& run);
+    std::size_t readParameters(std::string_view bytes, std::size_t at);
+    void controlSequence(char leader, std::string_view intermediates, char final);
+    void decMode(int mode, bool set, bool first);
     void escapeSequence(std::string_view intermediates, char final);
     void reset();
     void restoreCursor();
@@ -45,7 +67,10 @@ private:
     Charsets saved_{{false, false, false, false}, 0};
     bool inserting_ = false;
     bool margins_ = false;
+    bool origin_ = false;
     bool inString_ = false;
+    std::array<int, mostParameters> parameters_{};  // -1 where one is left out
+    std::size_t count_ = 0;
 };
 
 }  // namespace cadencer

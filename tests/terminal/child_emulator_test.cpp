@@ -130,6 +130,22 @@ const Script scripts[] = {
     {"ACharacterSetDesignatedInAnEarlierRead", {"\x1b(0", "qqqqq"}, {{1, repeated("\xe2\x94\x80", 5)}}, 1, 6},
     {"ADoubleWidthLineWrapsAtItsHalf", {"\x1b#6" + repeated("abcde", 9)}, {{1, repeated("abcde", 8)}, {2, "abcde"}}, 2, 6},
     {"TextInAControlStringIsNoRun", {"\x1b]0;a title of a window\x07", "\x1b]2;more", " of it\x1b\\ok"}, {{1, "ok"}}, 1, 3},
+    // A full-screen program's moves, erases, colours and text, which the
+    // emulator takes itself from a move on, and what comes after them.
+    {"ARepeatAfterAMovedRun", {"\x1b[2;3Habc\x1b[2b"}, {{2, "  abccc"}}, 2, 8},
+    {"AMarkInTheNextReadAfterAMovedRun", {"\x1b[2;3Hcafe", "\xcc\x81"}, {{2, "  cafe\xcc\x81"}}, 2, 7},
+    {"ColoursSetAfterAMoveStayForWhatFollows", {"\x1b[2;1H\x1b[31;44mab\r\ncd"}, {{2, "ab"}, {3, "cd"}}, 3, 3, {{2, 1, 4, 1}, {3, 2, 4, 1}}},
+    {"ASavedCursorKeepsTheColoursSetAfterAMove", {"\x1b[2;1H\x1b[32mab\x1b" "7\x1b[m\x1b[3;1Hcd\x1b" "8ef"}, {{2, "abef"}, {3, "cd"}}, 2, 5, {{2, 3, 2, 0}, {3, 1, 7, 0}}},
+    {"ErasesAfterAMoveTakeTheColours", {"\x1b[1;1Habcdefgh\x1b[2;1Habcdefgh\x1b[3;1Habcdefgh\x1b[4;1Habcd\x1b[44m\x1b[1;4H\x1b[K\x1b[2;4H\x1b[1K\x1b[3;4H\x1b[2K\x1b[4;2H\x1b[3K\x1b[m"}, {{1, "abc"}, {2, "    efgh"}, {3, ""}, {4, "abcd"}}, 4, 2, {{1, 3, 7, 0}, {1, 4, 7, 1}, {1, 80, 7, 1}, {2, 4, 7, 1}, {2, 5, 7, 0}, {3, 1, 7, 1}, {3, 80, 7, 1}}},
+    {"EveryColourAttributeAfterAMove", {"\x1b[2;1H\x1b[1;4;5;7;92;103mab\x1b[22;24;25;27mcd\x1b[39;49mef\x1b[2;10H\x1b[91;101;1mgh\x1b[;m"}, {{2, "abcdef   gh"}}, 2, 12, {{2, 1, 30, 10}, {2, 3, 10, 14}, {2, 5, 7, 0}, {2, 10, 12, 12}}},
+    {"ExtendedColoursAfterAMove", {"\x1b[2;1H\x1b[38;5;1;48;5;4mab"}, {{2, "ab"}}, 2, 3, {{2, 1, 4, 1}}},
+    {"ManyColoursWithoutAReset", {"\x1b[2;1H\x1b[44m" + repeated("\x1b[31m", 300) + "ab\x1b" "7\x1b[m\x1b" "8cd"}, {{2, "abcd"}}, 2, 5, {{2, 1, 4, 1}, {2, 3, 4, 1}}},
+    {"TheLastCharacterOfAMovedRunStaysAsItWasLeft", {"\x1b[2;1H\x1b[31mab\x1b[m\r\n\x1b[3;5Hcd\x1b[3;5H\x1b[K\r\n"}, {{2, "ab"}, {3, ""}}, 4, 1, {{2, 2, 4, 0}}},
+    {"InsertionBeforeAMove", {"abcdef\x1b[4h\x1b[1;1HUV\x1b[4l"}, {{1, "UVabcdef"}}, 1, 3},
+    {"AMoveToADoubleWidthRow", {"\x1b#6\x1b[1;60Hx"}, {{1, repeated(" ", 39) + "x"}}, 1, 40},
+    {"AMoveInOriginMode", {"\x1b[5;10r\x1b[?6h\x1b[2;3Hx\x1b[?6l\x1b[2;5Hy\x1b[r"}, {{2, "    y"}, {6, "  x"}}, 1, 1},
+    {"MovesKeptOnTheScreen", {"\x1b[0;0Hab\x1b[99;99Hz\x1b[;3Hc"}, {{1, "abc"}, {25, repeated(" ", 79) + "z"}}, 1, 4},
+    {"AMoveAcrossARefresh", {"\x1b[3;4Hab", refresh, "cd"}, {{3, "   abcd"}}, 3, 8},
 };
 
 class ChildScreenScript : public ::testing::TestWithParam<Script> {};

@@ -305,6 +305,13 @@ TEST(ChildTerminal, BulkOutputEndsAsATerminalShowsIt) {
              frames(2, process).substr(0, 150)},
         {"a soft reset after insertion and another character set", frames(3, process) + "\x1b[4h\x1b(A\x1b[!p" +
              "\x1b[3;1Hafter the reset ### pushed on\x1b[4;10Hand ### more"},
+        {"repeats, marks, a saved cursor and erases after moves", frames(5, process) + "\x1b[3;10Habc\x1b[5b\x1b[4;10Hcafe" +
+             "\xcc\x81\x1b[5;1H\x1b[32;45mgreen\x1b" "7\x1b[m\x1b[6;1Hplain\x1b" "8 saved\x1b[7;20H\x1b[1K\x1b[8;20H\x1b[2K" +
+             "\x1b[9;75Hwrapped at the end\x1b[10;1H\x1b[31;44;3;9mstyled\x1b[K\x1b[m"},
+        // libvterm 0.3 reads every parameter of a DEC mode sequence, 0.1 the first.
+        {"origin mode and margins set by a later parameter", frames(3, process) + "\x1b[5;20r\x1b[?7;6h\x1b[2;3Hin the region" +
+             "\x1b[?6l\x1b[?1;69h\x1b[5;30s\x1b[8;1Hwithin the margins or not, long enough to wrap at thirty" +
+             "\x1b[?69l\x1b[r\x1b[12;1Hafter" + frames(1, process)},
         {"wide characters and marks in a redraw", frames(30, [](int frame, int row) {
              return (row % 3 ? "\xe4\xb8\xad\xe6\x96\x87 " : "cafe\xcc\x81 ") + std::to_string(frame * row) +
                     (row % 4 ? " e\xcc\x81t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac" : " plain text here");
