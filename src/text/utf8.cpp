@@ -68,48 +68,55 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Eight bytes at a time: a byte's top bit is set in `special` when the byte
-// is 0x80 or above, 0x7f (its low seven bits plus one reach 0x80), or below
-// 0x20 (its low seven bits plus 0x60 stay below 0x80). No sum carries into
-// the next byte.
-std::size_t printableRun(const char* bytes, std::size_t size) {
+namespace {
+
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t high = 0x8080808080808080u;
+
+// How many bytes from the start `passes`, eight at a time where `ends`
+// marks (with its top bit) each byte of a word that ends the run: the
+// lowest mark is the first such byte.
+template <typename Ends, typename Passes>
+std::size_t runOf(const char* bytes, std::size_t size, Ends ends, Passes passes) {
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t high = 0x8080808080808080u;
-        constexpr std::uint64_t low = 0x7f7f7f7f7f7f7f7fu;
         for (; at + 8 <= size; at += 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, bytes + at, sizeof word);
-            const std::uint64_t seven = word & low;
-            const std::uint64_t special = (word | (seven + ones) | ~(seven + 0x60 * ones)) & high;
-            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            if (const std::uint64_t special = ends(word); special != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
         }
     }
-    auto printable = [](char byte) { return static_cast<unsigned char>(byte) >= 0x20 && static_cast<unsigned char>(byte) < 0x7f; };
-    while (at < size && printable(bytes[at])) ++at;
+    while (at < size && passes(static_cast<unsigned char>(bytes[at]))) ++at;
     return at;
 }
 
-// Eight bytes at a time: a byte's top bit is set in `special` when the byte
-// is 0x80 or above, or ESC (its XOR with ESC is zero, and zero less one
-// borrows into the top bit). A borrow can only mark a byte above the first
-// ESC, so the lowest mark is always the first byte that ends the run.
+}  // namespace
+
+// A byte is marked when it is 0x80 or above, 0x7f (its low seven bits plus
+// one reach 0x80), or below 0x20 (its low seven bits plus 0x60 stay below
+// 0x80). No sum carries into the next byte.
+std::size_t printableRun(const char* bytes, std::size_t size) {
+    return runOf(
+        bytes, size,
+        [](std::uint64_t word) {
+            const std::uint64_t seven = word & ~high;
+            return (word | (seven + ones) | ~(seven + 0x60 * ones)) & high;
+        },
+        [](unsigned char byte) { return byte >= 0x20 && byte < 0x7f; });
+}
+
+// A byte is marked when it is 0x80 or above, or ESC (its XOR with ESC is
+// zero, and zero less one borrows into the top bit). A borrow can only mark
+// a byte above the first ESC.
 std::size_t asciiRun(const char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t high = 0x8080808080808080u;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + at, sizeof word);
+    return runOf(
+        bytes, size,
+        [](std::uint64_t word) {
             const std::uint64_t escapes = word ^ (0x1b * ones);
-            const std::uint64_t special = (word | ((escapes - ones) & ~escapes)) & high;
-            if (special != 0) return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
-        }
-    }
-    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80 && bytes[at] != '\x1b') ++at;
-    return at;
+            return (word | ((escapes - ones) & ~escapes)) & high;
+        },
+        [](unsigned char byte) { return byte < 0x80 && byte != 0x1b; });
 }
 
 }  // namespace cadencer
