@@ -22,8 +22,10 @@ TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size
             if (run >= shortest) return Run{at, at + run};
             at += run;
         } else if (byte == 0x1b) {
-            Run sequence{at, at};
-            if (sequences && plainSequence(bytes, at, sequence)) return sequence;
+            if (sequences) {
+                std::size_t end = at;
+                if (const char final = plainSequence(bytes, at, end); final != 0) return Run{at, end, final};
+            }
             at = escape(bytes, at);
         } else {
             if (byte == 0x0e) charsets_.left = 1;  // LS1 (SO)
@@ -34,33 +36,33 @@ TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size
     return Run{size, size};
 }
 
-// ESC [, digits and semicolons, and H, f, K or m.
-bool TextRuns::plainSequence(std::string_view bytes, std::size_t at, Run& run) {
+// ESC [, digits and semicolons, and H, f, K or m: that final byte, and
+// in `end` where the sequence ends; 0 for any other.
+char TextRuns::plainSequence(std::string_view bytes, std::size_t at, std::size_t& end) {
     const std::size_t size = bytes.size();
-    std::size_t end = at + 1;
-    if (end >= size || bytes[end] != '[') return false;
+    end = at + 1;
+    if (end >= size || bytes[end] != '[') return 0;
     count_ = 1;
     parameters_[0] = -1;
     int digits = 0;
     for (++end; end < size; ++end) {
         const char byte = bytes[end];
         if (byte >= '0' && byte <= '9') {
-            if (++digits > 5) return false;
+            if (++digits > 5) return 0;
             int& value = parameters_[count_ - 1];
             value = (value < 0 ? 0 : value * 10) + (byte - '0');
         } else if (byte == ';') {
-            if (count_ == mostParameters) return false;
+            if (count_ == mostParameters) return 0;
             parameters_[count_++] = -1;
             digits = 0;
         } else if (byte == 'H' || byte == 'f' || byte == 'K' || byte == 'm') {
-            run.final = byte;
-            run.end = end + 1;
-            return true;
+            ++end;
+            return byte;
         } else {
-            return false;
+            return 0;
         }
     }
-    return false;
+    return 0;
 }
 
 // A control sequence's parameters from `at` on, a subparameter (after a

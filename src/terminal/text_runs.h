@@ -50,7 +50,7 @@ public:
 
 private:
     std::size_t escape(std::string_view bytes, std::size_t at);
-    bool plainSequence(std::string_view bytes, std::size_t at, Run& run);
+    char plainSequence(std::string_view bytes, std::size_t at, std::size_t& end);
     std::size_t readParameters(std::string_view bytes, std::size_t at);
     void controlSequence(char leader, std::string_view intermediates, char final);
     void decMode(int mode, bool set, bool first);
