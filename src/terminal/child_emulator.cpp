@@ -305,10 +305,13 @@ void ChildEmulator::leaveLane() {
 
 // Where the cursor still stands on the last glyph, a step back and forth
 // (which leaves its wait for the next character) and the glyph again;
-// elsewhere nothing.
+// elsewhere nothing. Nothing either where origin mode and left and right
+// margins may be on: libvterm's text runs past the right margin there, and
+// the step forth would stop at the margin and write the glyph over another.
 std::string ChildEmulator::rewrittenGlyph() {
     const VTermPos at = cursor();
     if (lastGlyphWidth_ <= 0 || at.row != lastGlyphAt_.row || at.col != lastGlyphAt_.col) return {};
+    if (runs_.origin() && runs_.margins()) return {};
     std::string again = "\b\x1b[C";
     for (const uint32_t character : lastGlyph_) {
         if (character == 0) break;

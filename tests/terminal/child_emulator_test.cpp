@@ -109,6 +109,8 @@ const Script scripts[] = {
     {"LineDrawingAfterAWideCharacterInTwoReads", {"\x1b(0\xc2\xa0", "a\x1b(B"}, {{1, "\xc2\xa0\xe2\x96\x92"}}, 1, 3},
     {"LineDrawingAfterAnApplicationString", {"\x1b(0\x1b_\xfa", "VWXYZ`\x1b\\`\x1b(B"}, {{1, "\xe2\x97\x86"}}, 1, 2},
     {"SelectiveEraseErasesAll", {"AB\x1b[1\"qCD\x1b[?2J"}, {{1, ""}}, 1, 5},
+    // libvterm's text runs past a right margin; in origin mode a move stops at it.
+    {"ACharacterPastTheRightMarginInOriginModeThenMore", {"\x1b[5;60s\x1b[?69h\x1b[?6h" + repeated("x", 75) + "e", "\xc3\xa9"}, {{1, "    " + repeated("x", 75) + "e"}, {2, "\xc3\xa9"}}, 2, 2},
     // What libvterm computes oddly and the model mends.
     {"DoubleWidthLineErasesItsRightHalf", {repeated("y", 60) + "\x1b#6"}, {{1, repeated("y", 40)}}, 1, 61},
     {"EraseWithReverseOnKeepsTheBackground", {"\x1b[34;43;7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 1, 6}, {1, 80, 1, 6}}},
