@@ -303,16 +303,17 @@ void ChildEmulator::leaveLane() {
     if (lane_.printed) at(lane_.last.row, lane_.last.col) = kept;
 }
 
-// Where the cursor still stands on the last glyph, a step back and forth
-// (which leaves its wait for the next character) and the glyph again;
-// elsewhere nothing. Nothing either where origin mode and left and right
-// margins may be on: libvterm's text runs past the right margin there, and
-// the step forth would stop at the margin and write the glyph over another.
+// Where the cursor still stands on the last glyph (which then takes the
+// row's last columns), a step back and forth that leaves its wait for the
+// next character, and the glyph again; elsewhere nothing. The steps are a
+// backspace and a tab, which no margin stops (a cursor move in origin mode
+// would stop at the right margin, and libvterm's text runs past it): back
+// and on to the last column for a glyph of one column, on to it and back
+// for a wider one.
 std::string ChildEmulator::rewrittenGlyph() {
     const VTermPos at = cursor();
     if (lastGlyphWidth_ <= 0 || at.row != lastGlyphAt_.row || at.col != lastGlyphAt_.col) return {};
-    if (runs_.origin() && runs_.margins()) return {};
-    std::string again = "\b\x1b[C";
+    std::string again = lastGlyphWidth_ == 1 ? "\b\t" : "\t" + std::string(static_cast<std::size_t>(lastGlyphWidth_ - 1), '\b');
     for (const uint32_t character : lastGlyph_) {
         if (character == 0) break;
         appendUtf8(again, static_cast<char32_t>(character));

@@ -41,8 +41,6 @@ public:
     // Whether origin mode (DECOM) may be on, which puts a move's row and
     // column within the scroll region.
     bool origin() const { return origin_; }
-    // Whether left and right margins (DECLRMM) may be on.
-    bool margins() const { return margins_; }
     // The parameters of the sequence `next` gave last: how many (one where
     // there are none), and each, or `fallback` where it is left out.
     std::size_t count() const { return count_; }

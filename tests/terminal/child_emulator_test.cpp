@@ -111,6 +111,8 @@ const Script scripts[] = {
     {"SelectiveEraseErasesAll", {"AB\x1b[1\"qCD\x1b[?2J"}, {{1, ""}}, 1, 5},
     // libvterm's text runs past a right margin; in origin mode a move stops at it.
     {"ACharacterPastTheRightMarginInOriginModeThenMore", {"\x1b[5;60s\x1b[?69h\x1b[?6h" + repeated("x", 75) + "e", "\xc3\xa9"}, {{1, "    " + repeated("x", 75) + "e"}, {2, "\xc3\xa9"}}, 2, 2},
+    {"AMarkAtColumn80InOriginModeWithMarginsOn", {"\x1b[?6h\x1b[?69h\x1b[;9999H\xc3\xa9", "\xe0\xb8\xb1"}, {{1, repeated(" ", 79) + "\xc3\xa9\xe0\xb8\xb1"}}, 1, 80},
+    {"AMarkAfterAWideCharacterAtTheEndInTheNextRead", {repeated("x", 78) + "\xe4\xb8\xad", "\xcc\x81"}, {{1, repeated("x", 78) + "\xe4\xb8\xad\xcc\x81"}, {2, ""}}, 1, 79},
     // What libvterm computes oddly and the model mends.
     {"DoubleWidthLineErasesItsRightHalf", {repeated("y", 60) + "\x1b#6"}, {{1, repeated("y", 40)}}, 1, 61},
     {"EraseWithReverseOnKeepsTheBackground", {"\x1b[34;43;7m\x1b[K"}, {{1, ""}}, 1, 1, {{1, 1, 1, 6}, {1, 80, 1, 6}}},
