@@ -91,7 +91,7 @@ void ChildEmulator::feedEmulator(std::string_view bytes) {
         pending_ = rewrittenGlyph();
     }
     for (std::size_t at = 0; at < bytes.size();) {
-        const TextRuns::Run run = runs_.next(bytes, at, lane_.on ? 1 : shortestRun, true);
+        const TextRuns::Run run = runs_.next(bytes, at, lane_.on ? 1 : shortestRun, lane_.on);
         if (run.start > at) {
             leaveLane();
             pending_.append(bytes.substr(at, run.start - at));

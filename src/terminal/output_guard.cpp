@@ -96,14 +96,21 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
         partial_.clear();
         bytes = joined;
     }
-    for (std::size_t at = 0; at < bytes.size();) {
+    // What passes as it is goes into `out` in one piece, from `passed` on,
+    // before anything the guard changes or at the end.
+    std::size_t passed = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (state_ == State::Text && byte < 0x80 && byte != escapeCharacter) {
             // Plain text and the controls between it, the bulk of most
             // output, at once: in text, every ASCII byte but ESC passes as it is.
             const std::size_t end = at + asciiRun(bytes.data() + at, bytes.size() - at);
-            if (afterWide_ && isPrintableAscii(byte)) out += '\0';
-            out.append(bytes, at, end - at);
+            if (afterWide_ && isPrintableAscii(byte)) {
+                out.append(bytes, passed, at - passed);
+                out += '\0';
+                passed = at;
+            }
             std::size_t last = end;
             while (last > at && !isPrintableAscii(static_cast<unsigned char>(bytes[last - 1]))) --last;
             if (last > at) lastPrinted_ = static_cast<unsigned char>(bytes[last - 1]);
@@ -114,31 +121,30 @@ void OutputGuard::filter(std::string_view bytes, std::string& out) {
         }
         if (state_ == State::Text && byte == 0x1b) {
             if (const std::size_t length = plainSequence(bytes, at); length > 0) {
-                out.append(bytes, at, length);
                 printedLast_ = afterWide_ = false;
                 at += length;
                 continue;
             }
         }
+        out.append(bytes, passed, at - passed);
         if (byte < 0x80) {
             take(byte, out);
             ++at;
-            continue;
-        }
-        char32_t character = 0;
-        if (const std::size_t length = utf8SequenceAt(bytes, at, character); length > 0) {
+        } else if (char32_t character = 0; const std::size_t length = utf8SequenceAt(bytes, at, character)) {
             take(character, out);
             at += length;
-            continue;
+        } else {
+            const std::size_t begun = validPrefix(bytes, at);
+            if (begun > 0 && at + begun == bytes.size()) {
+                partial_ = std::string(bytes.substr(at));
+                return;
+            }
+            take(replacement, out);
+            at += std::max<std::size_t>(begun, 1);
         }
-        const std::size_t begun = validPrefix(bytes, at);
-        if (begun > 0 && at + begun == bytes.size()) {
-            partial_ = std::string(bytes.substr(at));
-            break;
-        }
-        take(replacement, out);
-        at += std::max<std::size_t>(begun, 1);
+        passed = at;
     }
+    out.append(bytes, passed, at - passed);
 }
 
 void OutputGuard::take(char32_t character, std::string& out) {

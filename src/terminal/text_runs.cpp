@@ -6,7 +6,7 @@
 
 namespace cadencer {
 
-TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size_t shortest, bool sequences) {
+TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size_t shortest, bool everySequence) {
     const std::size_t size = bytes.size();
     for (std::size_t at = from; at < size;) {
         if (inString_) {
@@ -22,9 +22,11 @@ TextRuns::Run TextRuns::next(std::string_view bytes, std::size_t from, std::size
             if (run >= shortest) return Run{at, at + run};
             at += run;
         } else if (byte == 0x1b) {
-            if (sequences) {
-                std::size_t end = at;
-                if (const char final = plainSequence(bytes, at, end); final != 0) return Run{at, end, final};
+            std::size_t end = at;
+            if (const char final = plainSequence(bytes, at, end); final != 0) {
+                if (everySequence || final == 'H' || final == 'f') return Run{at, end, final};
+                at = end;  // an erase or colours, which change none of the modes
+                continue;
             }
             at = escape(bytes, at);
         } else {

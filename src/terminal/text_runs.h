@@ -33,10 +33,11 @@ public:
         char final = 0;  // the sequence's final byte; 0 for text
     };
     // The next run of printable ASCII outside a control string from `from`
-    // on, at least `shortest` long, or with `sequences` the next plain
-    // sequence if that comes first (start and end at the end of `bytes`
-    // where there is neither), with the modes set before it read.
-    Run next(std::string_view bytes, std::size_t from, std::size_t shortest, bool sequences = false);
+    // on, at least `shortest` long, or the next plain cursor move (and
+    // with `everySequence` the next plain erase or colours too) if that
+    // comes first (start and end at the end of `bytes` where there is
+    // none), with the modes set before it read.
+    Run next(std::string_view bytes, std::size_t from, std::size_t shortest, bool everySequence);
     bool plain() const { return !inserting_ && !margins_ && charsets_.ascii[charsets_.left]; }
     // Whether origin mode (DECOM) may be on, which puts a move's row and
     // column within the scroll region.
