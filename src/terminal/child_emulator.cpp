@@ -225,9 +225,7 @@ bool ChildEmulator::penInLane(std::string_view bytes) {
     for (std::size_t k = 0; k < count; ++k) {
         const int code = runs_.parameter(k, 0);
         if (code == 0) {
-            foreground_ = 7;
-            background_ = 0;
-            reverse_ = blink_ = bold_ = underline_ = false;
+            resetPen();
         } else if (code == 1 || code == 22) {
             bold_ = code == 1;
         } else if (code == 4 || code == 21 || code == 24) {
@@ -443,11 +441,15 @@ int ChildEmulator::setLineInfo(int row, const VTermLineInfo* now, const VTermLin
 
 int ChildEmulator::initPen(void* user) {
     auto* self = static_cast<ChildEmulator*>(user);
-    self->foreground_ = 7;
-    self->background_ = 0;
-    self->reverse_ = self->blink_ = self->bold_ = self->underline_ = false;
+    self->resetPen();
     self->updatePen();
     return 1;
+}
+
+void ChildEmulator::resetPen() {
+    foreground_ = 7;
+    background_ = 0;
+    reverse_ = blink_ = bold_ = underline_ = false;
 }
 
 int ChildEmulator::setPenAttribute(VTermAttr attribute, VTermValue* value, void* user) {

@@ -166,6 +166,7 @@ private:
     static int setLineInfo(int row, const VTermLineInfo* now, const VTermLineInfo* before, void* user);
 
     static int initPen(void* user);
+    void resetPen();  // as SGR 0 sets it
 
     static int setPenAttribute(VTermAttr attribute, VTermValue* value, void* user);
 
