@@ -159,14 +159,7 @@ void ChildEmulator::putText(std::string_view text) {
         // Up to the cell before the last column; the last goes to libvterm.
         const std::size_t direct = std::min<std::size_t>(text.size() - 1, screenColumns - 1 - cursor.col);
         if (direct == 0) continue;
-        auto& cells = rowAt(cursor.row);
-        const auto first = static_cast<std::size_t>(cursor.col);
-        splitWide(cells, first, first + direct - 1);
-        Cell cell{U' ', penForeground_, penBackground_, underline_};
-        for (std::size_t k = 0; k < direct; ++k) {
-            cell.glyph = static_cast<unsigned char>(text[k]);
-            std::memcpy(&cells[first + k], &cell, sizeof cell);  // whole, as in erase
-        }
+        putAscii(cursor.row, static_cast<std::size_t>(cursor.col), text.substr(0, direct));
         // direct is at most 79: one digit or two.
         pending_ += "\x1b[";
         if (direct >= 10) pending_ += static_cast<char>('0' + direct / 10);
@@ -263,14 +256,8 @@ bool ChildEmulator::putInLane(std::string_view text) {
     const auto first = static_cast<std::size_t>(lane_.cursor.col);
     // At the last column the cursor waits for a wrap: libvterm's to keep.
     if (first + text.size() >= screenColumns) return false;
-    auto& cells = rowAt(lane_.cursor.row);
+    putAscii(lane_.cursor.row, first, text);
     const std::size_t last = first + text.size() - 1;
-    splitWide(cells, first, last);
-    Cell cell{U' ', penForeground_, penBackground_, underline_};
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        cell.glyph = static_cast<unsigned char>(text[k]);
-        std::memcpy(&cells[first + k], &cell, sizeof cell);  // whole, as in erase
-    }
     lane_.printed = true;
     lane_.last = VTermPos{lane_.cursor.row, static_cast<int>(last)};
     lane_.lastCharacter = text.back();
@@ -317,6 +304,16 @@ std::string ChildEmulator::rewrittenGlyph() {
         appendUtf8(again, static_cast<char32_t>(character));
     }
     return again;
+}
+
+void ChildEmulator::putAscii(int row, std::size_t first, std::string_view text) {
+    auto& cells = rowAt(row);
+    splitWide(cells, first, first + text.size() - 1);
+    Cell cell{U' ', penForeground_, penBackground_, underline_};
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        cell.glyph = static_cast<unsigned char>(text[k]);
+        std::memcpy(&cells[first + k], &cell, sizeof cell);  // whole, as in erase
+    }
 }
 
 void ChildEmulator::splitWide(std::array<Cell, screenColumns>& cells, std::size_t first, std::size_t last) {

@@ -135,6 +135,9 @@ private:
     }
     Cell& at(int row, int column) { return rowAt(row)[static_cast<std::size_t>(column)]; }
 
+    // Printable ASCII into a row's cells from `first` on, in the pen's colours.
+    void putAscii(int row, std::size_t first, std::string_view text);
+
     // Blanks what would be left of a wide character that a glyph covering
     // the columns first to last is about to cover one half of.
     static void splitWide(std::array<Cell, screenColumns>& cells, std::size_t first, std::size_t last);
